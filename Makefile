@@ -1,0 +1,31 @@
+# make test   installs missing Debian packages, builds with ASan+UBSan and runs every test.
+# make tsan   builds the concurrency tests with ThreadSanitizer and runs them.
+JOBS ?= $(shell nproc)
+BUILD ?= build/asan
+TSAN_BUILD ?= build/tsan
+CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 300
+
+.PHONY: test tsan deps build clean ci
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=address
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(BUILD) $(CTEST_FLAGS)
+
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_SANITIZE=thread \
+	  -DMORVANE_CONCURRENCY_TESTS_ONLY=ON -DMORVANE_BUILD_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(TSAN_BUILD) -L concurrency $(CTEST_FLAGS)
+
+ci: test tsan
+
+clean:
+	rm -rf build

@@ -1,0 +1,10 @@
+# A library whose folder has no sources yet still builds.
+function(morvane_nonempty_sources var)
+  if(NOT ${var})
+    set(stub ${PROJECT_BINARY_DIR}/empty_${var}.cpp)
+    if(NOT EXISTS ${stub})
+      file(WRITE ${stub} "// no sources yet\n")
+    endif()
+    set(${var} ${stub} PARENT_SCOPE)
+  endif()
+endfunction()
