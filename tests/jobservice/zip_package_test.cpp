@@ -1,0 +1,181 @@
+#include "platform/os/TextEncoding.h"
+#include "platform/zip/ZipPackage.h"
+#include "testing/jobservice/ZipInspect.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using MorvaneTesting::readZipEntries;
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        static std::atomic<int> counter{0};
+        path_ = fs::temp_directory_path()
+            / ("zip_package_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+        fs::create_directories(path_);
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+    std::wstring wide(const std::string& name) const { return Ks::OS::utf8ToWide((path_ / name).string()); }
+    void write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ZipPackageTest, WritesFilesUnderTheirPartNames)
+{
+    TempFolder folder;
+    const std::string binary("\x89PNG\0\x01\xff tail", 12);
+    folder.write("data.FILE.json", "{\"a\":1}");
+    folder.write("project.json", binary);
+    folder.write("Größe.file.lmk", "umlaut");
+
+    Ks::Status status;
+    auto package = Ks::ZipPackage::create(folder.wide("out.zip"), status);
+    ASSERT_TRUE(package);
+    ASSERT_TRUE(status.isOk());
+    Ks::ZipFolder* root = package->getRoot();
+    ASSERT_NE(root, nullptr);
+    for (const char* name : {"data.FILE.json", "project.json", "Größe.file.lmk"}) {
+        EXPECT_NE(root->createPartFromFile(folder.wide(name), Ks::OS::utf8ToWide(name)), nullptr) << name;
+    }
+    EXPECT_TRUE(package->save(status));
+    EXPECT_TRUE(status.isOk()) << status.message();
+
+    const auto entries = readZipEntries(folder.wide("out.zip"));
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 3u);
+    EXPECT_EQ((*entries)[0].name, "data.FILE.json");
+    EXPECT_EQ((*entries)[0].bytes, "{\"a\":1}");
+    EXPECT_EQ((*entries)[1].name, "project.json");
+    EXPECT_EQ((*entries)[1].bytes, binary);
+    EXPECT_EQ((*entries)[2].name, "Größe.file.lmk");
+    EXPECT_EQ((*entries)[2].bytes, "umlaut");
+}
+
+TEST(ZipPackageTest, EmptyPackageIsTheTwentyTwoByteEmptyArchiveEvenOverAnOldFile)
+{
+    TempFolder folder;
+    folder.write("old.zip", "not a zip at all, and longer than twenty-two bytes");
+    for (const char* name : {"new.zip", "old.zip"}) {
+        SCOPED_TRACE(name);
+        Ks::Status status;
+        auto package = Ks::ZipPackage::create(folder.wide(name), status);
+        ASSERT_TRUE(package);
+        ASSERT_NE(package->getRoot(), nullptr);
+        EXPECT_TRUE(package->save(status));
+        EXPECT_TRUE(status.isOk());
+
+        const std::string expected = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+        EXPECT_EQ(readFile(folder.path() / name), expected);
+        const auto entries = readZipEntries(folder.wide(name));
+        ASSERT_TRUE(entries);
+        EXPECT_TRUE(entries->empty());
+    }
+    EXPECT_FALSE(fs::exists(folder.path() / "new.zip.partial"));
+}
+
+TEST(ZipPackageTest, CreateFailsWhereNoArchiveCanBeWritten)
+{
+    TempFolder folder;
+    fs::create_directories(folder.path() / "sub");
+    for (const std::wstring& path : {folder.wide("missing/out.zip"), folder.wide("sub"), std::wstring()}) {
+        Ks::Status status;
+        EXPECT_FALSE(Ks::ZipPackage::create(path, status));
+        EXPECT_FALSE(status.isOk());
+        EXPECT_FALSE(status.message().empty());
+    }
+}
+
+TEST(ZipPackageTest, RefusedPartsLeaveTheOthersIntact)
+{
+    TempFolder folder;
+    folder.write("good.file", "good");
+    fs::create_directories(folder.path() / "dir.file");
+    Ks::Status status;
+    auto package = Ks::ZipPackage::create(folder.wide("out.zip"), status);
+    ASSERT_TRUE(package);
+    Ks::ZipFolder* root = package->getRoot();
+    ASSERT_NE(root->createPartFromFile(folder.wide("good.file"), L"good.file"), nullptr);
+
+    struct Case
+    {
+        std::wstring file;
+        std::wstring name;
+    };
+    const Case refused[] = {
+        {folder.wide("absent.file"), L"absent.file"}, // no such file
+        {folder.wide("dir.file"), L"dir.file"},       // a folder
+        {folder.wide("good.file"), L"good.file"},     // name taken
+        {folder.wide("good.file"), L""},
+        {folder.wide("good.file"), L"../good.file"},
+        {folder.wide("good.file"), L"/good.file"},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(root->createPartFromFile(c.file, c.name), nullptr) << Ks::OS::wideToUtf8(c.name);
+    }
+    EXPECT_TRUE(package->save(status));
+    const auto entries = readZipEntries(folder.wide("out.zip"));
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ((*entries)[0].name, "good.file");
+}
+
+TEST(ZipPackageTest, SavesOnceAndAnUnsavedPackageWritesNothing)
+{
+    TempFolder folder;
+    folder.write("a.file", "a");
+    {
+        Ks::Status status;
+        auto package = Ks::ZipPackage::create(folder.wide("discarded.zip"), status);
+        ASSERT_TRUE(package);
+        package->getRoot()->createPartFromFile(folder.wide("a.file"), L"a.file");
+    }
+    EXPECT_FALSE(fs::exists(folder.path() / "discarded.zip"));
+
+    Ks::Status status;
+    auto package = Ks::ZipPackage::create(folder.wide("once.zip"), status);
+    ASSERT_TRUE(package->save(status));
+    EXPECT_FALSE(package->save(status));
+    EXPECT_FALSE(status.isOk());
+    EXPECT_EQ(package->getRoot()->createPartFromFile(folder.wide("a.file"), L"a.file"), nullptr);
+}
+
+TEST(ZipPackageTest, SaveFailsWhenAPartsFileVanished)
+{
+    TempFolder folder;
+    folder.write("a.file", "a");
+    Ks::Status status;
+    auto package = Ks::ZipPackage::create(folder.wide("out.zip"), status);
+    ASSERT_NE(package->getRoot()->createPartFromFile(folder.wide("a.file"), L"a.file"), nullptr);
+    fs::remove(folder.path() / "a.file");
+    EXPECT_FALSE(package->save(status));
+    EXPECT_FALSE(status.isOk());
+    EXPECT_FALSE(fs::exists(folder.path() / "out.zip"));
+}
+
+} // namespace
