@@ -1,18 +1,23 @@
 #pragma once
 
-#include "platform/addinmgr/IAddIn.h"
+#include <string>
 
-#define MORVANE_EXPORT __attribute__((visibility("default")))
+#include "Server/Morvane/MorvaneExport.h"
+#include "platform/addinmgr/IAddIn.h"
 
 namespace Ka::Morvane {
 
 // The add-in object the host fetches through GetIAddIn; it has no data of its own.
-class MorvaneAddIn : public Ks::IServerAddIn {
+class MORVANE_EXPORT MorvaneAddIn : public Ks::IServerAddIn
+{
 public:
     ~MorvaneAddIn() override = default;
     void onAddInLoaded() override {}
     void onAddInUnloading() override {}
 };
+
+// The add-in's identifier, "Morvane".
+MORVANE_EXPORT std::string MorvaneAddInIdentifier();
 
 } // namespace Ka::Morvane
 
