@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace LumarekDataModel {
+
+// The data model's file operations. Paths are UTF-8 texts joined with backslashes; each operation
+// converts its path with utf8ToWide for the operating-system layer.
+
+// The folder, a backslash unless the folder is empty or ends with a backslash or slash, the name.
+std::string joinPath(const std::string& folder, const std::string& name);
+
+// Whether an entry exists for the path joined with the name (the path alone when the name is
+// empty). A path ending in a separator counts only when the entry is not a regular file.
+bool fileExists(const std::string& path, const std::string& name);
+
+// True for equal texts, or when both name one existing entry.
+bool isSamePath(const std::string& a, const std::string& b);
+
+// Copies the source onto the target, replacing it; onto an existing folder the file keeps its
+// name and extension. False when either cannot be opened or the write fails.
+bool copyFile(const std::string& source, const std::string& target);
+
+bool isDirectory(const std::string& path);
+
+// A path's folder (up to and including the last backslash or slash, empty when there is none),
+// file name without extension, and extension (from the last '.' of the file name, with the dot;
+// empty when the file name has none).
+struct PathParts {
+    std::string folder;
+    std::string name;
+    std::string extension;
+};
+PathParts splitPath(const std::string& path);
+
+// The full paths of the entries of a folder (the folder with a separator ensured, then the entry
+// name); empty when the folder cannot be read.
+std::vector<std::string> listDirectory(const std::string& folder);
+
+// Removes one file; true on success.
+bool deleteFile(const std::string& path);
+
+} // namespace LumarekDataModel

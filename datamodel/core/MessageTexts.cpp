@@ -1,0 +1,129 @@
+#include "datamodel/core/MessageTexts.h"
+
+#include "datamodel/core/LumarekVersion.h"
+
+namespace LumarekDataModel::MessageTexts {
+
+namespace {
+
+std::string libraryVersionText()
+{
+    return getLibraryVersion().text;
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + names[i];
+    }
+    return text;
+}
+
+} // namespace
+
+std::string unknownProperties(const std::string& type, const std::vector<std::string>& names, const std::string& id)
+{
+    return "Type '" + type + "' contains (" + joined(names) + ") properties that are unknown for LumarekDataModel library version "
+        + libraryVersionText() + ". Object has been loaded but unknown data will be not accessible. Object id: '" + id + "'";
+}
+
+std::string unknownEnumValue(const std::string& property, const std::string& text, const std::string& id)
+{
+    return "Enum '" + property + "' contains value '" + text + "' that is unknown for LumarekDataModel library version "
+        + libraryVersionText() + ". Object has been loaded, but unknown data will not be accessible. Object id : '" + id + "'";
+}
+
+std::string unknownTypeLoadedAs(const std::string& type, const std::string& id, const std::string& elementType,
+                                const std::string& ownerId)
+{
+    return "Type '" + type + "' (" + id + ") is unknown for LumarekDataModel library version " + libraryVersionText()
+        + ". Object has been loaded as '" + elementType + "' type, unknown data will not be modified. Object id: '" + ownerId + "'";
+}
+
+std::string unknownTypeSkipped(const std::string& type, const std::string& id, const std::string& ownerId)
+{
+    return "Type '" + type + "' (" + id + ") is unknown for LumarekDataModel library version " + libraryVersionText()
+        + ". Object has been skipped during load - could not create base class object to save forward class data. Object id: '"
+        + ownerId + "'";
+}
+
+std::string externalFileNotFound(const std::string& path) { return "External file " + path + " not found."; }
+
+std::string externalFileNotFoundQuoted(const std::string& path) { return "External file '" + path + "' not found."; }
+
+std::string binaryFileNotFound(const std::string& path) { return "Binary file '" + path + "' not found."; }
+
+std::string cannotFind(const std::string& name, const std::string& path) { return name + ": Cannot find " + path; }
+
+std::string cannotCreateObject(const std::string& type) { return "Cannot create object of \"" + type + "\" type."; }
+
+std::string cannotFindRelationships(const std::string& ownerId)
+{
+    return "Cannot find relationships for object: " + ownerId;
+}
+
+std::string incorrectRelationshipsSyntax(const std::string& ownerId)
+{
+    return "Incorrect syntax in relationships: " + ownerId;
+}
+
+std::string relationshipsDataNotArray(const std::string& ownerId)
+{
+    return "Incorrect syntax in relationships. \"data\" is not an array: " + ownerId;
+}
+
+std::string relationshipsDataMissingIdOrType(const std::string& ownerId)
+{
+    return "Incorrect syntax in relationships. \"data\" array has missing \"id\" or \"type\" member: " + ownerId;
+}
+
+std::string binarySerializerCannotBeLoaded()
+{
+    return "BinarySerializer is not LumarekUniqueObject, thus it cannot be loaded directly!";
+}
+
+std::string binarySerializerCannotBeSaved()
+{
+    return "BinarySerializer is not LumarekUniqueObject, thus it cannot be saved directly!";
+}
+
+std::string typeMismatchInArray(const std::string& type)
+{
+    return "Error while reading object of type '" + type
+        + "' from .json file. C++ type doesn't match type from .json. Object has been skipped.";
+}
+
+std::string typeMismatchInPointer(const std::string& type)
+{
+    return "Error while reading object of type \"" + type
+        + "\" from .json file. C++ type doesn't match type from .json. Object has been skipped.";
+}
+
+std::string copyingFailed(const std::string& path) { return "Copying " + path + " file failed."; }
+
+std::string copyingFailedQuoted(const std::string& path) { return "Copying '" + path + "' file failed."; }
+
+std::string invalidObjectId(const std::string& id) { return "Invalid ObjectId: \"" + id + "\""; }
+
+std::string propertyError(const std::string& objectId, const std::string& property) { return objectId + ": " + property; }
+
+std::string projectNotFullyLoaded() { return "Project is not fully loaded"; }
+
+std::string emptyRelationshipPath() { return "Empty path for updating Relationship file"; }
+
+std::string emptyJsonPath() { return "Empty path for saving .json file"; }
+
+std::string cannotGetObject(const std::string& id) { return "Cannot get object: \"" + id + ".json\""; }
+
+std::string cannotLoad(const std::string& id) { return "Cannot load " + id + ".json"; }
+
+std::string forwardMembersCheckFailed(const std::string& id) { return "Forward members check failed for " + id + ".json"; }
+
+std::string cannotLoadObject(const std::string& path) { return "Cannot load object: \"" + path + ".json\""; }
+
+std::string cannotSaveMember(const std::string& id) { return "Cannot save object with ID=" + id + " internal or binary"; }
+
+std::string cannotSerializeObject(const std::string& id) { return "Cannot serialize object: \"" + id + "\""; }
+
+} // namespace LumarekDataModel::MessageTexts

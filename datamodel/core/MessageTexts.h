@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace LumarekDataModel::MessageTexts {
+
+// The texts that reading and writing report, in one place so that every reporter words them alike.
+// The version quoted is the library's own (getLibraryVersion).
+
+// 3: unknown attributes or relationships kept with the object; names joined with ", ".
+std::string unknownProperties(const std::string& type, const std::vector<std::string>& names, const std::string& id);
+// 3: an enumeration text that the enumeration does not know.
+std::string unknownEnumValue(const std::string& property, const std::string& text, const std::string& id);
+// 3: a related object of an unknown type, loaded as the element type.
+std::string unknownTypeLoadedAs(const std::string& type, const std::string& id, const std::string& elementType,
+                                const std::string& ownerId);
+// 1000: a related object of an unknown type that could not be kept.
+std::string unknownTypeSkipped(const std::string& type, const std::string& id, const std::string& ownerId);
+
+// 1001
+std::string externalFileNotFound(const std::string& path);       // copied-in external file
+std::string externalFileNotFoundQuoted(const std::string& path); // serialized external file
+std::string binaryFileNotFound(const std::string& path);
+std::string cannotFind(const std::string& name, const std::string& path); // data file missing on load
+
+// -10000
+std::string cannotCreateObject(const std::string& type);
+// -9996
+std::string cannotFindRelationships(const std::string& ownerId);
+// -9995
+std::string incorrectRelationshipsSyntax(const std::string& ownerId);
+std::string relationshipsDataNotArray(const std::string& ownerId);
+std::string relationshipsDataMissingIdOrType(const std::string& ownerId);
+// -9989, -9988
+std::string binarySerializerCannotBeLoaded();
+std::string binarySerializerCannotBeSaved();
+// -9987: object arrays quote the type with ', object pointers with ".
+std::string typeMismatchInArray(const std::string& type);
+std::string typeMismatchInPointer(const std::string& type);
+// -9980
+std::string copyingFailed(const std::string& path);       // copied-in external file
+std::string copyingFailedQuoted(const std::string& path); // serialized external file, binary file
+// -9978
+std::string invalidObjectId(const std::string& id);
+// -9978, -9975, -9974 and member failures on read: "<object id>: <property>".
+std::string propertyError(const std::string& objectId, const std::string& property);
+// -9976
+std::string projectNotFullyLoaded();
+// -9971
+std::string emptyRelationshipPath();
+std::string emptyJsonPath();
+
+// Texts that carry the code of the operation that failed underneath.
+std::string cannotGetObject(const std::string& id);
+std::string cannotLoad(const std::string& id);
+std::string forwardMembersCheckFailed(const std::string& id);
+std::string cannotLoadObject(const std::string& path); // the folder joined with the id
+std::string cannotSaveMember(const std::string& id);
+std::string cannotSerializeObject(const std::string& id);
+
+} // namespace LumarekDataModel::MessageTexts

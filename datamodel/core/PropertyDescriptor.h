@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace LumarekDataModel {
+
+// The value kind of a property and so the type of the member it addresses.
+enum EPropertyKind : std::int32_t {
+    ePropertyEnd = 0,                // closes a table
+    ePropertyString = 1,             // std::string ("Id" addresses the LumarekUniqueId as its text)
+    ePropertyObject = 2,             // an embedded LumarekObject held by value
+    ePropertyObjectsArray = 3,       // LumarekObjectsArray<T> or LumarekArray<T>
+    ePropertyEnum = 4,               // a LumarekEnum subclass
+    ePropertyBool = 5,               // bool
+    ePropertyInt8 = 6,               // std::int8_t
+    ePropertyUInt8 = 7,              // std::uint8_t
+    ePropertyInt16 = 8,              // std::int16_t
+    ePropertyUInt16 = 9,             // std::uint16_t
+    ePropertyInt32 = 10,             // std::int32_t
+    ePropertyUInt32 = 11,            // std::uint32_t
+    ePropertyInt64 = 12,             // std::int64_t
+    ePropertyUInt64 = 13,            // std::uint64_t
+    ePropertyFloat = 14,             // float
+    ePropertyDouble = 15,            // double
+    ePropertyPtr = 16,               // LumarekPtr<T>
+    ePropertyJson = 17,              // LumarekJson
+    ePropertyExternalSerializer = 18, // ExternalSerializer
+    ePropertyBinarySerializer = 19,  // BinarySerializer
+    ePropertyExternalFile = 20,      // ExternalFile
+    ePropertyUniqueId = 21,          // LumarekUniqueId
+    ePropertyVersion = 22,           // LumarekVersion
+    ePropertyDateTime = 23,          // LumarekDateTime
+};
+
+// One constant entry of a class's property table. A plain aggregate, so that tables are constant
+// data built into the program. All three names hold the JSON key; an entry of kind ePropertyEnd
+// (all fields zero) closes the table.
+struct PropertyDescriptor {
+    const char* name;        // the key under "attributes", exactly as stored; lower-cased under "relationships"
+    const char* secondName;  // the same text as name
+    const char* thirdName;   // the same text as name; nothing reads it
+    std::int32_t memberOffset; // from the address that getDataBase returns
+    EPropertyKind kind;
+    bool hasDefault;
+    const char* defaultText; // may be null
+};
+
+} // namespace LumarekDataModel
+
+// Member offsets for property tables. The classes are polymorphic, for which offsetof is only
+// conditionally supported; GCC and Clang give the single-inheritance layout the tables rely on.
+// Wrap a table definition in LUMAREK_PROPERTY_TABLE_BEGIN / LUMAREK_PROPERTY_TABLE_END to silence
+// the warning about it.
+#define LUMAREK_PROPERTY_OFFSET(Class, member) static_cast<std::int32_t>(offsetof(Class, member))
+
+#define LUMAREK_PROPERTY_TABLE_BEGIN                                                                  \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")
+#define LUMAREK_PROPERTY_TABLE_END _Pragma("GCC diagnostic pop")
+
+// One entry whose three names are the key, without a default; and the closing entry.
+#define LUMAREK_PROPERTY(key, Class, member, kind)                                                    \
+    ::LumarekDataModel::PropertyDescriptor { key, key, key, LUMAREK_PROPERTY_OFFSET(Class, member), kind, false, nullptr }
+#define LUMAREK_PROPERTY_WITH_DEFAULT(key, Class, member, kind, defaultText)                          \
+    ::LumarekDataModel::PropertyDescriptor { key, key, key, LUMAREK_PROPERTY_OFFSET(Class, member), kind, true, defaultText }
+#define LUMAREK_PROPERTY_TABLE_CLOSE                                                                  \
+    ::LumarekDataModel::PropertyDescriptor { nullptr, nullptr, nullptr, 0, ::LumarekDataModel::ePropertyEnd, false, nullptr }

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "datamodel/core/FileUtilities.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/TextEncoding.h"
+#include "platform/os/Uuid.h"
+#include "tests/core/TempFolder.h"
+
+namespace {
+
+using namespace LumarekDataModel;
+
+TEST(Paths, JoinPath)
+{
+    struct Case { const char* folder; const char* name; const char* path; };
+    const Case cases[] = {
+        {"C:\\project", "a.json", "C:\\project\\a.json"},
+        {"C:\\project\\", "a.json", "C:\\project\\a.json"},
+        {"/tmp/project/", "a.json", "/tmp/project/a.json"},
+        {"/tmp/project", "a.json", "/tmp/project\\a.json"},
+        {"", "a.json", "a.json"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(joinPath(c.folder, c.name), c.path) << c.folder;
+    }
+}
+
+TEST(Paths, SplitPath)
+{
+    struct Case { const char* path; const char* folder; const char* name; const char* extension; };
+    const Case cases[] = {
+        {"C:\\dir\\model.step", "C:\\dir\\", "model", ".step"},
+        {"dir/sub/file.tar.gz", "dir/sub/", "file.tar", ".gz"},
+        {"C:\\mixed/sub\\file.txt", "C:\\mixed/sub\\", "file", ".txt"},
+        {"noext", "", "noext", ""},
+        {"dir\\", "dir\\", "", ""},
+        {"a.b\\c", "a.b\\", "c", ""},
+        {".hidden", "", "", ".hidden"},
+        {"name.", "", "name", "."},
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const PathParts parts = splitPath(c.path);
+        EXPECT_EQ(parts.folder, c.folder) << c.path;
+        EXPECT_EQ(parts.name, c.name) << c.path;
+        EXPECT_EQ(parts.extension, c.extension) << c.path;
+    }
+}
+
+TEST(Files, FileExistsFollowsTheSeparatorRule)
+{
+    TempFolder folder;
+    folder.write("a.json", "{}");
+    std::filesystem::create_directory(folder.file("sub"));
+    EXPECT_TRUE(fileExists(folder.path(), "a.json"));
+    EXPECT_TRUE(fileExists(folder.path() + "\\a.json", ""));
+    EXPECT_TRUE(fileExists(folder.path() + "/", "a.json"));
+    EXPECT_FALSE(fileExists(folder.path(), "b.json"));
+    EXPECT_TRUE(fileExists(folder.path(), ""));
+    EXPECT_TRUE(fileExists(folder.path() + "\\", ""));
+    EXPECT_TRUE(fileExists(folder.path(), "sub\\"));
+    // A file named with a final separator does not count.
+    EXPECT_FALSE(fileExists(folder.path() + "\\a.json\\", ""));
+}
+
+TEST(Files, IsSamePathComparesTextsThenEntries)
+{
+    TempFolder folder;
+    const std::string a = folder.write("a.txt", "same");
+    const std::string b = folder.write("b.txt", "same");
+    EXPECT_TRUE(isSamePath("C:\\nowhere\\x", "C:\\nowhere\\x"));
+    EXPECT_TRUE(isSamePath(a, folder.path() + "\\.\\a.txt"));
+    EXPECT_TRUE(isSamePath(folder.path(), folder.path() + "\\"));
+    EXPECT_FALSE(isSamePath(a, b));
+    EXPECT_FALSE(isSamePath(a, folder.file("missing.txt")));
+}
+
+TEST(Files, CopyFileReplacesTargetsAndKeepsTheNameInAFolder)
+{
+    TempFolder folder;
+    const std::string source = folder.write("model.step", std::string("solid\0data", 10));
+    const std::string target = folder.write("copy.step", "old content that is longer");
+    std::filesystem::create_directory(folder.file("into"));
+
+    EXPECT_TRUE(copyFile(source, target));
+    EXPECT_EQ(folder.read("copy.step"), std::string("solid\0data", 10));
+
+    EXPECT_TRUE(copyFile(source, folder.path() + "\\into"));
+    EXPECT_EQ(folder.read("into/model.step"), std::string("solid\0data", 10));
+
+    const std::string empty = folder.write("empty.dat", "");
+    EXPECT_TRUE(copyFile(empty, folder.path() + "\\empty-copy.dat"));
+    EXPECT_TRUE(folder.exists("empty-copy.dat"));
+    EXPECT_EQ(folder.read("empty-copy.dat"), "");
+
+    EXPECT_FALSE(copyFile(folder.file("missing"), folder.path() + "\\never"));
+    EXPECT_FALSE(folder.exists("never"));
+    EXPECT_FALSE(copyFile(source, folder.path() + "\\no-such-folder\\x"));
+}
+
+TEST(Files, IsDirectory)
+{
+    TempFolder folder;
+    const std::string file = folder.write("f", "x");
+    std::filesystem::create_directories(folder.file("a/b"));
+    EXPECT_TRUE(isDirectory(folder.path()));
+    EXPECT_TRUE(isDirectory(folder.path() + "\\a\\b"));
+    EXPECT_FALSE(isDirectory(file));
+    EXPECT_FALSE(isDirectory(folder.path() + "\\missing"));
+}
+
+TEST(Files, ListDirectoryGivesFullPathsWithTheFolderSeparatorEnsured)
+{
+    TempFolder folder;
+    folder.write("x.relationships.json", "{}");
+    folder.write("x.json", "{}");
+    std::vector<std::string> listed = listDirectory(folder.path());
+    std::sort(listed.begin(), listed.end());
+    const std::vector<std::string> expected = {folder.path() + "\\x.json", folder.path() + "\\x.relationships.json"};
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(listDirectory(folder.path() + "/").front().substr(folder.path().size()), "/x.json");
+    EXPECT_TRUE(listDirectory(folder.path() + "\\missing").empty());
+    // Listed paths reach the files they name.
+    EXPECT_TRUE(deleteFile(expected[0]));
+    EXPECT_FALSE(folder.exists("x.json"));
+}
+
+TEST(Files, DeleteFile)
+{
+    TempFolder folder;
+    const std::string file = folder.write("gone.json", "{}");
+    std::filesystem::create_directory(folder.file("sub"));
+    EXPECT_TRUE(deleteFile(file));
+    EXPECT_FALSE(folder.exists("gone.json"));
+    EXPECT_FALSE(deleteFile(file));
+    EXPECT_FALSE(deleteFile(folder.path() + "\\sub"));
+    EXPECT_TRUE(folder.exists("sub"));
+}
+
+TEST(OperatingSystem, BackslashesBecomeSlashesWhereAPathReachesTheSystem)
+{
+    EXPECT_EQ(Ks::OS::toSystemPath(L"C:\\project\\a.json"), "C:/project/a.json");
+    EXPECT_EQ(Ks::OS::toSystemPath(L"/tmp/p\\x\u00e9"), "/tmp/p/x\xC3\xA9");
+}
+
+TEST(OperatingSystem, ReadWriteAndCreateDirectories)
+{
+    TempFolder folder;
+    const std::wstring nested = Ks::OS::utf8ToWide(folder.path()) + L"\\one\\two";
+    ASSERT_TRUE(Ks::OS::createDirectories(nested));
+    EXPECT_TRUE(Ks::OS::isDirectory(nested));
+    EXPECT_TRUE(Ks::OS::createDirectories(nested)); // already there
+
+    const std::wstring file = nested + L"\\data.bin";
+    const std::string bytes("a\0\xFF\n", 4);
+    ASSERT_TRUE(Ks::OS::writeFile(file, bytes));
+    std::string read;
+    ASSERT_TRUE(Ks::OS::readFile(file, read));
+    EXPECT_EQ(read, bytes);
+    EXPECT_TRUE(Ks::OS::isRegularFile(file));
+    EXPECT_FALSE(Ks::OS::readFile(nested + L"\\missing", read));
+    EXPECT_FALSE(Ks::OS::writeFile(nested + L"\\missing\\x", bytes));
+
+    const std::vector<std::wstring> names = Ks::OS::listDirectory(Ks::OS::utf8ToWide(folder.path()) + L"\\one");
+    EXPECT_EQ(names, std::vector<std::wstring>{L"two"});
+}
+
+TEST(OperatingSystem, RandomUuidsAndTheirFailureControl)
+{
+    const std::string a = Ks::OS::createRandomUuid();
+    const std::string b = Ks::OS::createRandomUuid();
+    ASSERT_EQ(a.size(), 36u);
+    EXPECT_NE(a, b);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            EXPECT_EQ(a[i], '-') << a;
+        } else {
+            EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(a[i])) && !std::isupper(static_cast<unsigned char>(a[i]))) << a;
+        }
+    }
+    EXPECT_EQ(a[14], '4') << "a random (version 4) UUID: " << a;
+
+    Ks::OS::setUuidCreationFailsForTesting(true);
+    const std::string failed = Ks::OS::createRandomUuid();
+    Ks::OS::setUuidCreationFailsForTesting(false);
+    EXPECT_EQ(failed, "");
+    EXPECT_EQ(Ks::OS::createRandomUuid().size(), 36u);
+}
+
+} // namespace
