@@ -22,7 +22,7 @@ tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_SANITIZE=thread \
 	  -DMORVANE_CONCURRENCY_TESTS_ONLY=ON -DMORVANE_BUILD_BENCH=OFF
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/cmake/tsan.supp \
 	  ctest --test-dir $(TSAN_BUILD) -L concurrency $(CTEST_FLAGS)
 
 ci: test tsan

@@ -3,18 +3,22 @@
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <boost/filesystem/path.hpp>
 
 #include "Server/Morvane/FileCache.h"
 #include "Server/Morvane/MorvaneExport.h"
 #include "platform/MorvaneSDK/Records.h"
+#include "platform/MorvaneSDK/Responses.h"
 
 namespace Ka::Morvane {
 
@@ -36,6 +40,14 @@ enum EFeatureLoadType : std::int32_t
 
 MORVANE_EXPORT std::wstring EFeatureLoadTypeToString(EFeatureLoadType type);
 MORVANE_EXPORT std::wstring EShapeTypeToString(Ks::MorvaneSDK::EShapeType type);
+
+// Results-cache and polling operations: how a fetch of a solver's full iteration list ended.
+enum DownloadMissingSolversIterationsStatus : std::int32_t
+{
+    eAllFinal = 0,
+    eSomeNotFinal = 1,
+    eFailed = 2,
+};
 
 // The process-wide owner of the pipeline's state and settings, reached through get().
 //
@@ -111,7 +123,83 @@ public:
     // Writes "MorvaneManager: time HH:MM:SS.ffffff " and the text at log level 4, only at level 3.
     void logTimeTrace(const std::wstring& text) const;
 
+    // --- Upload/job-start and result-download operations -------------------------------------
+    // Packs the project folder's files flat into a session temporary zip; its path, or empty on failure.
+    std::wstring zipLDM(const std::wstring& folder);
+    // Zips the folder and registers it as a model; the model id, or empty on failure.
+    std::string uploadLDM(const std::wstring& folder);
+    // Starts a job on a model uploaded in this session: the job id and each solver's initial state,
+    // or nothing and an empty map on failure.
+    std::pair<std::optional<std::string>, std::unordered_map<std::string, Ks::MorvaneSDK::SolverIteration<std::wstring>>>
+    startJob(const std::string& modelId);
+    // --- end of the upload/job-start and result-download operations -------------------------
+
+    // --- Results-cache and polling operations -----------------------------------------------
+    // Pollers write the cache while host threads read it: every read and change holds the results
+    // mutex, only copies are handed out, and no lock is held across a service call or download.
+
+    // A copy of the cached iterations of the job and solver (empty when there are none).
+    SolverResults getSolverResults(const std::string& jobId, const std::string& solverId) const;
+    // Each solver's highest cached iteration when the job is cached; else the service's job information.
+    std::unordered_map<std::string, Ks::MorvaneSDK::SolverIteration<std::wstring>>
+    getInitialJobInfo(const std::string& jobId);
+    // The service's full iteration list; empty on failure.
+    std::vector<Ks::MorvaneSDK::SolverIteration<Ks::MorvaneSDK::FileLink>>
+    downloadAllSolversInfo(const std::string& jobId, const std::string& solverId);
+    // Polls the latest iteration and caches what is new; the empty iteration when nothing usable came.
+    Ks::MorvaneSDK::SolverIteration<std::wstring>
+    downloadLastSolverInfo(const std::string& jobId, const std::string& solverId,
+                           const Ks::MorvaneSDK::SolverIteration<std::wstring>& last);
+    DownloadMissingSolversIterationsStatus downloadMissingSolversIterations(const std::string& jobId,
+                                                                            const std::string& solverId);
+    // Downloads the output and body of the valid cached iteration at `index`; the empty iteration
+    // when there is no such iteration.
+    Ks::MorvaneSDK::SolverIteration<std::wstring>
+    downloadParticularSolverOutcome(const std::string& jobId, const std::string& solverId, std::int32_t index);
+    // --- end of the results-cache and polling operations ------------------------------------
+
 private:
+    // --- Upload/job-start and result-download operations (private) ---------------------------
+    friend struct MorvaneManagerTestAccess;
+
+    Ks::MorvaneSDK::JobStartData createStartJobData(const std::string& modelId) const;
+    // Fetches and registers thumbnail and preview unless both are cached, then inserts the results
+    // entry when missing; false only when a download came back empty.
+    bool downloadAndCacheFilesForPreview(const std::string& jobId, const std::string& solverId,
+                                         const Ks::MorvaneSDK::SolverIteration<Ks::MorvaneSDK::FileLink>& it);
+    // Fetches and registers output and body unless both are cached; the results entry gets both keys.
+    void downloadAndCacheFilesForOutput(const std::string& jobId, const std::string& solverId,
+                                        const Ks::MorvaneSDK::SolverIteration<Ks::MorvaneSDK::FileLink>& it);
+    std::pair<Ks::MorvaneSDK::FileLink, Ks::MorvaneSDK::FileLink>
+    downloadPreviewFiles(const std::string& jobId, const std::string& solverId,
+                         const Ks::MorvaneSDK::SolverIteration<Ks::MorvaneSDK::FileLink>& it);
+    std::pair<Ks::MorvaneSDK::FileLink, Ks::MorvaneSDK::FileLink>
+    downloadOutputFiles(const std::string& jobId, const std::string& solverId,
+                        const Ks::MorvaneSDK::SolverIteration<Ks::MorvaneSDK::FileLink>& it);
+    std::future<Ks::MorvaneSDK::FileLink> runFileDownloadAsync(const std::wstring& url, const std::string& jobId,
+                                                               const std::string& solverId, std::int32_t iteration,
+                                                               Ks::MorvaneSDK::EOutputFileType type);
+    // The written file and the MD5 of its bytes; empty on any failure.
+    Ks::MorvaneSDK::FileLink downloadResultFile(const std::wstring& url, const std::string& jobId,
+                                                const std::string& solverId, std::int32_t iteration,
+                                                Ks::MorvaneSDK::EOutputFileType type);
+    // --- end of the upload/job-start and result-download operations (private) ---------------
+
+    // --- Results-cache and polling operations (private) -------------------------------------
+    std::unordered_map<std::string, Ks::MorvaneSDK::SolverIteration<std::wstring>>
+    downloadInitialJobInfo(const std::string& jobId);
+    Ks::MorvaneSDK::SolverIteration<std::wstring>
+    handleNewSolverInfo(const std::string& jobId, const Ks::MorvaneSDK::SolverIteration<Ks::MorvaneSDK::FileLink>& fresh,
+                        const std::string& solverId, const Ks::MorvaneSDK::SolverIteration<std::wstring>& last);
+    // Each takes the results mutex for the one lookup or change.
+    void insertResultIfMissing(const std::string& jobId, const std::string& solverId,
+                               const Ks::MorvaneSDK::SolverIteration<std::wstring>& iteration);
+    bool updateResultState(const std::string& jobId, const std::string& solverId, std::int32_t number,
+                           std::uint8_t iterationState);
+    std::optional<Ks::MorvaneSDK::SolverIteration<std::wstring>>
+    cachedResult(const std::string& jobId, const std::string& solverId, std::int32_t number) const;
+    // --- end of the results-cache and polling operations (private) --------------------------
+
     MorvaneManager();
     ~MorvaneManager();
 
@@ -122,7 +210,7 @@ private:
     std::map<std::string, std::string> modelsByUpload_;             // stateMutex_
     std::set<std::string> uploadedModels_;                          // stateMutex_
     ResultsCache resultsCache_;                                     // changed under resultsMutex_
-    std::mutex resultsMutex_;
+    mutable std::mutex resultsMutex_;
     std::unordered_map<std::string, std::unordered_map<std::string, std::int32_t>>
         previewThicknessSliderPositions_;                           // stateMutex_
     std::set<std::wstring> sessionTemporaryFiles_;                  // stateMutex_
@@ -136,5 +224,17 @@ private:
     std::int32_t tabSwitchDialogDefaultChoice_ = 0;                 // stateMutex_
     mutable std::mutex stateMutex_;
 };
+
+// --- Upload/job-start and result-download helpers ------------------------------------------
+// Job id, solver id, the file type's name and the iteration number, joined with kFileCacheKeySeparator.
+MORVANE_EXPORT extern const wchar_t* const kFileCacheKeySeparator;
+MORVANE_EXPORT std::wstring makeFileCacheKey(const std::string& jobId, const std::string& solverId,
+                                             Ks::MorvaneSDK::EOutputFileType type, std::int32_t iteration);
+// Writes the bytes under the file name in the cache folder, through a temporary file renamed over it.
+MORVANE_EXPORT std::optional<std::wstring> writeResultFile(const std::string& bytes, const std::wstring& fileName);
+// The file name's path directly in the cache folder (created when missing); nothing when there is no
+// cache folder or the name is not one plain file name.
+MORVANE_EXPORT std::optional<std::wstring> resultsFilePath(const std::wstring& fileName);
+// --- end of the upload/job-start and result-download helpers --------------------------------
 
 } // namespace Ka::Morvane

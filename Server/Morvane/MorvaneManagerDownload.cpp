@@ -1,0 +1,295 @@
+// The manager's result downloads: each iteration's files fetched in pairs on two tasks, written into
+// the cache folder and registered in the file cache and the results cache.
+
+#include "Server/Morvane/MorvaneManager.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include <boost/filesystem/path.hpp>
+
+#include "Server/Morvane/PathText.h"
+#include "Server/Morvane/ServiceClient.h"
+#include "Server/Morvane/TaskInvoker.h"
+#include "platform/MorvaneSDK/Jobs.h"
+#include "platform/base/AppLogMgr.h"
+#include "platform/base/MD5.h"
+#include "platform/base/StringConversion.h"
+#include "platform/base/Uuid.h"
+#include "platform/hostplatform/PathInfo.h"
+
+namespace Ka::Morvane {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Ks::MorvaneSDK::FileLink;
+using FileIteration = Ks::MorvaneSDK::SolverIteration<Ks::MorvaneSDK::FileLink>;
+using KeyIteration = Ks::MorvaneSDK::SolverIteration<std::wstring>;
+
+void logError(const std::string& text) { Ks::AppLogMgr::get().appLog(Ks::eAppLogError, text); }
+
+std::wstring fileTypeName(Ks::MorvaneSDK::EOutputFileType type)
+{
+    switch (type) {
+    case Ks::MorvaneSDK::eOutput:
+        return L"eOutput";
+    case Ks::MorvaneSDK::eThumbnail:
+        return L"eThumbnail";
+    case Ks::MorvaneSDK::ePreview:
+        return L"ePreview";
+    case Ks::MorvaneSDK::eBrep:
+        return L"eBrep";
+    }
+    return L"unknown";
+}
+
+// Job and solver ids come from the service and end up in file names: only a name that cannot leave
+// the cache folder is used.
+bool isPlainFileName(const std::wstring& name)
+{
+    if (name.empty() || name == L"." || name == L"..") {
+        return false;
+    }
+    return name.find_first_of(std::wstring(L"/\\\0", 3)) == std::wstring::npos;
+}
+
+void logRefusedFileName()
+{
+    logError("Morvane: refused a result file name that does not lie directly in the cache folder");
+}
+
+// The extension of a result file, or nothing for a type that is not downloaded.
+std::optional<std::wstring> resultExtension(Ks::MorvaneSDK::EOutputFileType type, const std::wstring& answeredType)
+{
+    switch (type) {
+    case Ks::MorvaneSDK::eOutput:
+        return answeredType == L".json" ? std::wstring(L".json") : std::wstring(L".stl");
+    case Ks::MorvaneSDK::eThumbnail:
+        return std::wstring(L".png");
+    case Ks::MorvaneSDK::ePreview:
+        return std::wstring(L".stl");
+    case Ks::MorvaneSDK::eBrep:
+        return std::wstring(L".smt");
+    }
+    return std::nullopt;
+}
+
+// The folder exists afterwards (created with its parents when missing).
+bool ensureFolder(const fs::path& folder)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(folder, error);
+    if (error && status.type() != fs::file_type::not_found) {
+        return false;
+    }
+    if (fs::exists(status)) {
+        return fs::is_directory(status);
+    }
+    fs::create_directories(folder, error);
+    return !error && fs::is_directory(folder, error);
+}
+
+} // namespace
+
+const wchar_t* const kFileCacheKeySeparator = L"+";
+
+std::wstring makeFileCacheKey(const std::string& jobId, const std::string& solverId,
+                              Ks::MorvaneSDK::EOutputFileType type, std::int32_t iteration)
+{
+    const std::wstring separator(kFileCacheKeySeparator);
+    return Ks::ToIString(jobId) + separator + Ks::ToIString(solverId) + separator + fileTypeName(type) + separator
+        + std::to_wstring(iteration);
+}
+
+std::optional<std::wstring> resultsFilePath(const std::wstring& fileName)
+{
+    if (!isPlainFileName(fileName)) {
+        logRefusedFileName();
+        return std::nullopt;
+    }
+    const boost::filesystem::path temporary = Ks::PathInfo::temporaryDirectory(true);
+    if (temporary.empty()) {
+        logError("Morvane: no temporary dir defined when downloading results");
+        return std::nullopt;
+    }
+    // No usable user folder id means no cache folder, as for the file cache itself.
+    const std::optional<std::wstring> folderName = cacheFolderName();
+    const fs::path folder = folderName ? fs::path(temporary.string()) / toFsPath(*folderName) : fs::path();
+    if (folder.empty() || !ensureFolder(folder)) {
+        logError("Morvane: cannot create temporary folder when downloading results");
+        return std::nullopt;
+    }
+    const fs::path path = folder / toFsPath(fileName);
+    if (path.parent_path() != folder || path.filename() != toFsPath(fileName)) {
+        logRefusedFileName();
+        return std::nullopt;
+    }
+    return Ks::ToIString(Ks::PathInfo::addUnicodeToUserPathIfEnabled(boost::filesystem::path(path.string())).string());
+}
+
+std::optional<std::wstring> writeResultFile(const std::string& bytes, const std::wstring& fileName)
+{
+    const std::optional<std::wstring> path = resultsFilePath(fileName);
+    if (!path) {
+        return std::nullopt;
+    }
+    // Written beside the target and renamed over it, so a registered file is never half written.
+    const fs::path target = toFsPath(*path);
+    const fs::path partial =
+        target.parent_path() / ("~download-" + Ks::HStringfromUuid(Ks::UuidGenerator::generateRandomUuid()) + ".part");
+    std::error_code error;
+    try {
+        {
+            std::ofstream out(partial, std::ios::out | std::ios::binary | std::ios::trunc);
+            if (out) {
+                out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                out.close();
+            }
+            if (!out) {
+                fs::remove(partial, error);
+                return std::nullopt;
+            }
+        }
+        fs::rename(partial, target, error);
+        if (error) {
+            fs::remove(partial, error);
+            return std::nullopt;
+        }
+    } catch (...) {
+        fs::remove(partial, error);
+        return std::nullopt;
+    }
+    return path;
+}
+
+FileLink MorvaneManager::downloadResultFile(const std::wstring& url, const std::string& jobId,
+                                            const std::string& solverId, std::int32_t iteration,
+                                            Ks::MorvaneSDK::EOutputFileType type)
+{
+    if (url.empty()) {
+        return {};
+    }
+    const std::wstring key = makeFileCacheKey(jobId, solverId, type, iteration);
+    // Checked before the request: a name that would leave the cache folder is never fetched.
+    if (!isPlainFileName(key)) {
+        logRefusedFileName();
+        return {};
+    }
+
+    Ks::MorvaneSDK::Jobs client(serviceClientSettings());
+    useCustomHost(client, customHost());
+    const Ks::MorvaneSDK::FileStream answer = client.getFile(url);
+    if (!answer.error.empty() || answer.data.empty()) {
+        logError("Morvane: failed to get download results response. " + answer.error);
+        return {};
+    }
+
+    const std::optional<std::wstring> extension = resultExtension(type, answer.type);
+    if (!extension) {
+        return {};
+    }
+    const std::optional<std::wstring> path = writeResultFile(answer.data, key + *extension);
+    if (!path) {
+        return {};
+    }
+    Ks::MD5 md5;
+    md5.update(answer.data);
+    md5.finalize();
+    return FileLink{*path, md5.hexdigest()};
+}
+
+std::future<FileLink> MorvaneManager::runFileDownloadAsync(const std::wstring& url, const std::string& jobId,
+                                                           const std::string& solverId, std::int32_t iteration,
+                                                           Ks::MorvaneSDK::EOutputFileType type)
+{
+    return Ks::TaskInvoker(
+        "SI::runFileDownloadAsync", std::launch::async | std::launch::deferred,
+        [this, url, jobId, solverId, iteration, type]() {
+            return downloadResultFile(url, jobId, solverId, iteration, type);
+        });
+}
+
+std::pair<FileLink, FileLink> MorvaneManager::downloadPreviewFiles(const std::string& jobId,
+                                                                   const std::string& solverId,
+                                                                   const FileIteration& it)
+{
+    std::future<FileLink> thumbnail =
+        runFileDownloadAsync(it.thumbnail.path, jobId, solverId, it.iteration, Ks::MorvaneSDK::eThumbnail);
+    std::future<FileLink> preview =
+        runFileDownloadAsync(it.preview.path, jobId, solverId, it.iteration, Ks::MorvaneSDK::ePreview);
+    thumbnail.wait();
+    preview.wait();
+    FileLink first = thumbnail.get();
+    return {std::move(first), preview.get()};
+}
+
+std::pair<FileLink, FileLink> MorvaneManager::downloadOutputFiles(const std::string& jobId,
+                                                                  const std::string& solverId,
+                                                                  const FileIteration& it)
+{
+    std::future<FileLink> output =
+        runFileDownloadAsync(it.output.path, jobId, solverId, it.iteration, Ks::MorvaneSDK::eOutput);
+    std::future<FileLink> brep =
+        runFileDownloadAsync(it.brep.path, jobId, solverId, it.iteration, Ks::MorvaneSDK::eBrep);
+    output.wait();
+    brep.wait();
+    FileLink first = output.get();
+    return {std::move(first), brep.get()};
+}
+
+bool MorvaneManager::downloadAndCacheFilesForPreview(const std::string& jobId, const std::string& solverId,
+                                                     const FileIteration& it)
+{
+    const std::wstring previewKey = makeFileCacheKey(jobId, solverId, Ks::MorvaneSDK::ePreview, it.iteration);
+    const std::wstring thumbnailKey = makeFileCacheKey(jobId, solverId, Ks::MorvaneSDK::eThumbnail, it.iteration);
+
+    if (fileCache_.getFile(previewKey).path.empty() || fileCache_.getFile(thumbnailKey).path.empty()) {
+        const auto [thumbnail, preview] = downloadPreviewFiles(jobId, solverId, it);
+        if (thumbnail.path.empty() || preview.path.empty()) {
+            return false;
+        }
+        fileCache_.addFileWithReplace(previewKey, preview);
+        fileCache_.addFileWithReplace(thumbnailKey, thumbnail);
+    }
+
+    KeyIteration entry;
+    entry.jobStatus = it.jobStatus;
+    entry.iterationState = it.iterationState;
+    entry.iteration = it.iteration;
+    entry.extraState = it.extraState;
+    entry.thumbnail = thumbnailKey;
+    entry.preview = previewKey;
+
+    std::lock_guard<std::mutex> lock(resultsMutex_);
+    // An entry already there keeps whatever keys it holds.
+    resultsCache_[jobId][solverId].emplace(it.iteration, std::move(entry));
+    return true;
+}
+
+void MorvaneManager::downloadAndCacheFilesForOutput(const std::string& jobId, const std::string& solverId,
+                                                    const FileIteration& it)
+{
+    const std::wstring outputKey = makeFileCacheKey(jobId, solverId, Ks::MorvaneSDK::eOutput, it.iteration);
+    const std::wstring brepKey = makeFileCacheKey(jobId, solverId, Ks::MorvaneSDK::eBrep, it.iteration);
+
+    if (fileCache_.getFile(outputKey).path.empty() || fileCache_.getFile(brepKey).path.empty()) {
+        const auto [output, brep] = downloadOutputFiles(jobId, solverId, it);
+        // A failed download registers an empty path, so the key counts as missing next time; but a
+        // good file already registered under the key stays (an empty link would delete it).
+        for (const auto& [key, link] : {std::make_pair(outputKey, output), std::make_pair(brepKey, brep)}) {
+            if (link.path.empty() && !fileCache_.getFile(key).path.empty()) {
+                continue;
+            }
+            fileCache_.addFileWithReplace(key, link);
+        }
+    }
+
+    std::lock_guard<std::mutex> lock(resultsMutex_);
+    KeyIteration& entry = resultsCache_[jobId][solverId][it.iteration];
+    entry.output = outputKey;
+    entry.brep = brepKey;
+}
+
+} // namespace Ka::Morvane

@@ -1,0 +1,163 @@
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include "platform/os/TextEncoding.h"
+#include "testing/HostControls.h"
+#include "tests/pipeline/support/PipelineTestSupport.h"
+
+namespace PipelineTests {
+namespace {
+
+namespace bfs = boost::filesystem;
+namespace SDK = Ks::MorvaneSDK;
+using Ka::Morvane::MorvaneManager;
+using Ka::Morvane::makeFileCacheKey;
+using MorvaneTesting::IterationScript;
+using MorvaneTesting::ServiceCall;
+
+constexpr const char* kOtherHost = "https://mirror.jobs.example";
+
+class PipelineConcurrencyTest : public PipelineTest
+{
+protected:
+    // The same service answers on the default host and on kOtherHost, so flipping the custom host
+    // changes where a call goes but not what it answers.
+    MorvaneTesting::ServiceBinding mirror{kOtherHost, service};
+};
+
+TEST_F(PipelineConcurrencyTest, SeveralSolversDownloadWhileTheHostChangesSettings)
+{
+    const std::vector<std::string> solvers = {"s1", "s2", "s3", "s4", "s5", "s6"};
+    const std::vector<std::int32_t> iterations = {1, 2, 3};
+    addJob("J-many", solvers,
+           {IterationScript::usable(1), IterationScript::usable(2), IterationScript::usable(3)});
+    MorvaneManager& manager = MorvaneManager::get();
+
+    std::promise<void> go;
+    const std::shared_future<void> start = go.get_future().share();
+    std::atomic<int> solversRunning{static_cast<int>(solvers.size())};
+    std::atomic<int> previewFailures{0};
+
+    std::vector<std::thread> threads;
+    for (const std::string& solver : solvers) {
+        threads.emplace_back([&, solver] {
+            start.wait();
+            for (std::int32_t number : iterations) {
+                const FileIteration it = iterationOf("J-many", solver, number);
+                if (!Access::downloadPreview("J-many", solver, it)) {
+                    ++previewFailures;
+                }
+                Access::downloadOutput("J-many", solver, it);
+            }
+            --solversRunning;
+        });
+    }
+    // Host threads: the custom host flips, settings change, the caches are read.
+    threads.emplace_back([&] {
+        start.wait();
+        for (int i = 0; solversRunning.load() > 0; ++i) {
+            manager.customHost(i % 2 == 0 ? kOtherHost : "");
+            manager.addWorkerEnvVariable("ROUND", std::to_wstring(i));
+            std::this_thread::yield();
+        }
+    });
+    threads.emplace_back([&] {
+        start.wait();
+        while (solversRunning.load() > 0) {
+            for (const std::string& solver : solvers) {
+                manager.fileCache().getFile(makeFileCacheKey("J-many", solver, SDK::ePreview, 2));
+                Access::cachedEntry("J-many", solver, 2);
+            }
+            std::this_thread::yield();
+        }
+    });
+    go.set_value();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+
+    EXPECT_EQ(previewFailures.load(), 0);
+    EXPECT_EQ(service->callCount(ServiceCall::eGetFile), solvers.size() * iterations.size() * 4);
+    for (const std::string& solver : solvers) {
+        for (std::int32_t number : iterations) {
+            SCOPED_TRACE(solver + " " + std::to_string(number));
+            const FileIteration it = iterationOf("J-many", solver, number);
+            const std::pair<SDK::EOutputFileType, const SDK::FileLink*> files[] = {
+                {SDK::eThumbnail, &it.thumbnail}, {SDK::ePreview, &it.preview},
+                {SDK::eOutput, &it.output}, {SDK::eBrep, &it.brep}};
+            for (const auto& [type, link] : files) {
+                const SDK::FileLink cached = manager.fileCache().getFile(makeFileCacheKey("J-many", solver, type, number));
+                EXPECT_EQ(cached.checksum, link->checksum);
+                EXPECT_EQ(readBytes(toPath(cached.path)), service->fileBytes(link->path));
+            }
+            const auto entry = Access::cachedEntry("J-many", solver, number);
+            ASSERT_TRUE(entry.has_value());
+            EXPECT_EQ(entry->preview, makeFileCacheKey("J-many", solver, SDK::ePreview, number));
+            EXPECT_EQ(entry->output, makeFileCacheKey("J-many", solver, SDK::eOutput, number));
+        }
+    }
+    EXPECT_TRUE(errorLines().empty());
+}
+
+TEST_F(PipelineConcurrencyTest, ControllersUploadAtOnceWhileTheSessionIsCleaned)
+{
+    MorvaneTesting::ScratchFolder scratch;
+    const bfs::path folder = scratch.path() / "concurrent";
+    writeBytes(folder / "one.file.json", "one");
+    writeBytes(folder / "two.file.json", "two");
+    const std::wstring folderText = Ks::OS::utf8ToWide(folder.string());
+    MorvaneManager& manager = MorvaneManager::get();
+
+    constexpr int kControllers = 4;
+    constexpr int kUploadsEach = 5;
+    std::promise<void> go;
+    const std::shared_future<void> start = go.get_future().share();
+    std::atomic<int> running{kControllers};
+    std::atomic<int> uploaded{0};
+
+    std::vector<std::thread> threads;
+    for (int controller = 0; controller < kControllers; ++controller) {
+        threads.emplace_back([&] {
+            start.wait();
+            for (int i = 0; i < kUploadsEach; ++i) {
+                const std::string modelId = manager.uploadLDM(folderText);
+                if (!modelId.empty()) {
+                    ++uploaded;
+                    // A clean-up in between may refuse the model; either answer is consistent.
+                    manager.startJob(modelId);
+                }
+            }
+            --running;
+        });
+    }
+    threads.emplace_back([&] {
+        start.wait();
+        while (running.load() > 0) {
+            manager.cleanSession();
+            manager.customHost(manager.customHost().empty() ? kOtherHost : "");
+            std::this_thread::yield();
+        }
+    });
+    go.set_value();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+
+    EXPECT_EQ(service->callCount(ServiceCall::eCreateModels), static_cast<std::size_t>(kControllers * kUploadsEach));
+    EXPECT_EQ(uploaded.load(), kControllers * kUploadsEach);
+    for (const auto& call : service->calls(ServiceCall::eCreateModels)) {
+        ASSERT_EQ(call.files.size(), 1u);
+        EXPECT_EQ(call.files[0].substr(call.files[0].size() - 4), L".zip");
+    }
+    manager.cleanSession();
+    EXPECT_TRUE(Access::sessionTemporaryFiles().empty());
+    EXPECT_TRUE(Access::uploadedModels().empty());
+    EXPECT_TRUE(Access::archivesByUpload().empty());
+}
+
+} // namespace
+} // namespace PipelineTests
