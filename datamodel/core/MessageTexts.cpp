@@ -126,4 +126,16 @@ std::string cannotSaveMember(const std::string& id) { return "Cannot save object
 
 std::string cannotSerializeObject(const std::string& id) { return "Cannot serialize object: \"" + id + "\""; }
 
+std::string invalidDataFileName(const std::string& name) { return "Invalid data file name: \"" + name + "\""; }
+
+std::string malformedJson(const std::string& objectId, const std::string& what)
+{
+    return "Malformed JSON in object " + objectId + ": " + what;
+}
+
+std::string relationshipCycle(const std::string& id)
+{
+    return "Relationship cycle: object \"" + id + "\" is already being loaded";
+}
+
 } // namespace LumarekDataModel::MessageTexts

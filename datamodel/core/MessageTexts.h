@@ -59,4 +59,11 @@ std::string cannotLoadObject(const std::string& path); // the folder joined with
 std::string cannotSaveMember(const std::string& id);
 std::string cannotSerializeObject(const std::string& id);
 
+// -9995: an extension or data-file name from a file that is not one plain file name.
+std::string invalidDataFileName(const std::string& name);
+// -9995: JSON of a kind the reader cannot use ("<object id>: <what>" plus the JSON library's text).
+std::string malformedJson(const std::string& objectId, const std::string& what);
+// -9990: a relationship that leads back to an object whose relationships are being loaded.
+std::string relationshipCycle(const std::string& id);
+
 } // namespace LumarekDataModel::MessageTexts

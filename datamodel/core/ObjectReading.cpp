@@ -1,41 +1,514 @@
 // The table-driven load: the read slots, the forward-compatibility check and the per-level reader.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include <json/value.h>
+
+#include "datamodel/core/BinarySerializer.h"
+#include "datamodel/core/ExternalBase.h"
+#include "datamodel/core/LoadContext.h"
+#include "datamodel/core/LoadOptions.h"
+#include "datamodel/core/LumarekDateTime.h"
 #include "datamodel/core/LumarekObject.h"
 #include "datamodel/core/LumarekUniqueFileObject.h"
 #include "datamodel/core/LumarekUniqueObject.h"
+#include "datamodel/core/LumarekVersion.h"
+#include "datamodel/core/MessageTexts.h"
+#include "datamodel/core/PropertyAccess.h"
 #include "datamodel/core/ResultCodes.h"
+#include "datamodel/core/ValueConversions.h"
+#include "datamodel/enums/LumarekEnum.h"
 
 namespace LumarekDataModel {
 
-// Until the reading engine is in place every load refuses with eErrorCannotLoad.
+namespace {
 
-int LumarekObject::read(LoadContext& /*context*/, const LumarekJson& /*json*/, MessageLog* /*messages*/,
-                        const LoadOptions* /*options*/)
+// Stored sorted; a relationship of an unknown property to one of these types is dropped.
+const char* const ignoredRelationshipTypes[] = {
+    "bounds", "constraintfixed", "constraintpinned", "constraintrolling", "geometries", "geometryvariation",
+    "holes", "loaddirectiontype", "makeholesstrategytype", "materialcustom", "materialmechanicalbehaviortype",
+    "materialparameter", "materialparameterpackage", "materialthermalbehaviortype", "materialtype",
+    "problemparameters", "productioncost", "seedparameters", "solutionparameters", "svbool", "svchar", "svdouble",
+    "svint", "svjson", "svlong", "svshort", "svstring", "svuchar", "svuint", "svulong", "svushort", "symmetryplane",
+    "variablebase", "variabletype", "void", "voids",
+};
+
+bool isIgnoredRelationshipType(const std::string& type)
 {
-    return eErrorCannotLoad;
+    for (const char* ignored : ignoredRelationshipTypes) {
+        if (type == ignored) {
+            return true;
+        }
+    }
+    return false;
 }
 
-int LumarekObject::readRelationship(LoadContext& /*context*/, const PropertyDescriptor& /*property*/,
-                                    const LumarekUniqueId& /*ownerId*/, MessageLog* /*messages*/,
-                                    const LoadOptions* /*options*/)
+// A JSON value that has a text of its own: strings, numbers, booleans and null.
+bool isScalar(const Json::Value& value)
 {
-    return eErrorCannotLoad;
+    return !value.isArray() && !value.isObject();
 }
 
-int LumarekObject::checkForwardMembers(LoadContext& /*context*/, const LumarekUniqueId& /*id*/, MessageLog* /*messages*/)
+std::string memberText(const Json::Value& object, const char* key)
 {
-    return eErrorCannotLoad;
+    if (!object.isObject() || !object.isMember(key) || !isScalar(object[key])) {
+        return std::string();
+    }
+    return object[key].asString();
 }
 
-int LumarekObject::readProperties(LoadContext& /*context*/, const Json::Value& /*json*/, const PropertyTable& /*level*/,
-                                  MessageLog* /*messages*/, const LoadOptions* /*options*/)
+// The type of the related objects of one relationship member.
+std::string relatedType(const Json::Value& member)
 {
-    return eErrorCannotLoad;
+    if (!member.isObject() || !member.isMember("data")) {
+        return std::string();
+    }
+    const Json::Value& data = member["data"];
+    if (data.isObject()) {
+        return memberText(data, "type");
+    }
+    if (data.isArray() && !data.empty()) {
+        return memberText(data[0u], "type");
+    }
+    return std::string();
 }
 
-int LumarekUniqueObject::read(LoadContext& /*context*/, const LumarekJson& /*json*/, MessageLog* /*messages*/,
-                              const LoadOptions* /*options*/)
+std::string withoutDots(const std::string& text)
 {
-    return eErrorCannotLoad;
+    std::string result;
+    std::copy_if(text.begin(), text.end(), std::back_inserter(result), [](char c) { return c != '.'; });
+    return result;
+}
+
+template <typename T>
+bool readSigned(const Json::Value& value, T& member)
+{
+    if (!value.isInt64()) {
+        return false;
+    }
+    const std::int64_t number = value.asInt64();
+    if (number < std::numeric_limits<T>::min() || number > std::numeric_limits<T>::max()) {
+        return false;
+    }
+    member = static_cast<T>(number);
+    return true;
+}
+
+template <typename T>
+bool readUnsigned(const Json::Value& value, T& member)
+{
+    if (!value.isUInt64()) {
+        return false;
+    }
+    const std::uint64_t number = value.asUInt64();
+    if (number > std::numeric_limits<T>::max()) {
+        return false;
+    }
+    member = static_cast<T>(number);
+    return true;
+}
+
+// Null gives not-a-number; numbers and booleans their value; anything else 0 and -9974.
+template <typename T>
+int readReal(const Json::Value& value, T& member)
+{
+    if (value.isNull()) {
+        member = std::numeric_limits<T>::quiet_NaN();
+        return eOk;
+    }
+    if (value.isNumeric() || value.isBool()) {
+        member = static_cast<T>(value.asDouble());
+        return eOk;
+    }
+    member = 0;
+    return eErrorNotANumber;
+}
+
+class PropertyReader {
+public:
+    PropertyReader(LumarekObject& object, LoadContext& context, const Json::Value& json, const Json::Value& source,
+                   const LumarekUniqueId& ownerId, MessageLog* messages, const LoadOptions* options)
+        : object_(object), context_(context), json_(json), source_(source), ownerId_(ownerId), messages_(messages),
+          options_(options)
+    {
+    }
+
+    // The result of one entry: 0 or the code that stops the level.
+    int read(const PropertyDescriptor& d)
+    {
+        const bool present = source_.isObject() && source_.isMember(d.name);
+        const Json::Value& attribute = present ? source_[d.name] : nullValue();
+        switch (d.kind) {
+        case ePropertyString:
+            return readString(d, present, attribute);
+        case ePropertyObject:
+        case ePropertyObjectsArray:
+        case ePropertyPtr:
+            return readMember(d, present, attribute);
+        case ePropertyEnum:
+            return present ? readEnum(d, attribute) : eOk;
+        case ePropertyBool:
+            if (!present) {
+                return eOk;
+            }
+            if (!attribute.isConvertibleTo(Json::booleanValue)) {
+                return eErrorSyntax;
+            }
+            propertyMember<bool>(object_, d) = attribute.asBool();
+            return eOk;
+        case ePropertyInt8: return !present || readSigned(attribute, propertyMember<std::int8_t>(object_, d)) ? eOk : eErrorIntegerValue;
+        case ePropertyUInt8: return !present || readUnsigned(attribute, propertyMember<std::uint8_t>(object_, d)) ? eOk : eErrorIntegerValue;
+        case ePropertyInt16: return !present || readSigned(attribute, propertyMember<std::int16_t>(object_, d)) ? eOk : eErrorIntegerValue;
+        case ePropertyUInt16: return !present || readUnsigned(attribute, propertyMember<std::uint16_t>(object_, d)) ? eOk : eErrorIntegerValue;
+        case ePropertyInt32: return !present || readSigned(attribute, propertyMember<std::int32_t>(object_, d)) ? eOk : eErrorIntegerValue;
+        case ePropertyUInt32: return !present || readUnsigned(attribute, propertyMember<std::uint32_t>(object_, d)) ? eOk : eErrorIntegerValue;
+        case ePropertyInt64: return !present || readSigned(attribute, propertyMember<std::int64_t>(object_, d)) ? eOk : eErrorIntegerValue;
+        case ePropertyUInt64: return !present || readUnsigned(attribute, propertyMember<std::uint64_t>(object_, d)) ? eOk : eErrorIntegerValue;
+        case ePropertyFloat: return present ? readReal(attribute, propertyMember<float>(object_, d)) : eOk;
+        case ePropertyDouble: return present ? readReal(attribute, propertyMember<double>(object_, d)) : eOk;
+        case ePropertyJson:
+            if (json_.isObject() && json_.isMember(d.name)) {
+                propertyMember<LumarekJson>(object_, d) = LumarekJson(json_[d.name]);
+            } else if (present) {
+                propertyMember<LumarekJson>(object_, d) = LumarekJson(attribute);
+            }
+            return eOk;
+        case ePropertyExternalSerializer:
+        case ePropertyExternalFile: {
+            ExternalBase& member = propertyMember<ExternalBase>(object_, d);
+            member.loadFileEntry(context_, ownerId_, d, messages_);
+            return member.read(context_, LumarekJson(attribute), messages_, options_);
+        }
+        case ePropertyBinarySerializer:
+            return propertyMember<BinarySerializer>(object_, d)
+                .loadDataFile(context_, attribute, memberText(json_, "id"), messages_);
+        case ePropertyUniqueId:
+            return present ? readId(propertyMember<LumarekUniqueId>(object_, d), attribute) : eOk;
+        case ePropertyVersion:
+            return present ? readVersion(propertyMember<LumarekVersion>(object_, d), attribute) : eOk;
+        case ePropertyDateTime:
+            if (!present) {
+                return eOk;
+            }
+            if (!attribute.isString()) {
+                return eErrorSyntax;
+            }
+            parseDateTime(propertyMember<LumarekDateTime>(object_, d), attribute.asString());
+            return eOk;
+        case ePropertyEnd:
+            break;
+        }
+        return eOk;
+    }
+
+private:
+    static const Json::Value& nullValue()
+    {
+        static const Json::Value value;
+        return value;
+    }
+
+    int readString(const PropertyDescriptor& d, bool present, const Json::Value& attribute)
+    {
+        const bool isId = std::string(d.name) == "Id";
+        const bool fromJsonId = isId && json_.isObject() && json_.isMember("id");
+        if (!fromJsonId && !present) {
+            return eOk;
+        }
+        const Json::Value& value = fromJsonId ? json_["id"] : attribute;
+        if (!isScalar(value)) {
+            return isId ? eErrorInvalidObjectId : eErrorSyntax;
+        }
+        const std::string text = value.asString();
+        // The id names the object's files: only a valid id text is taken.
+        if (isId && !isValidId(text, true, true)) {
+            return eErrorInvalidObjectId;
+        }
+        propertyMember<std::string>(object_, d) = text;
+        return eOk;
+    }
+
+    int readMember(const PropertyDescriptor& d, bool present, const Json::Value& attribute)
+    {
+        LumarekObject& member = propertyMember<LumarekObject>(object_, d);
+        int result = eOk;
+        if (!context_.getRelationships(ownerId_).isNull()) {
+            const int code = member.readRelationship(context_, d, ownerId_, messages_, options_);
+            if (code != eOk) {
+                result = code;
+            }
+        }
+        if (present) {
+            const int code = member.read(context_, LumarekJson(attribute), messages_, options_);
+            if (code != eOk) {
+                result = code;
+            }
+        } else if ((d.kind == ePropertyObjectsArray || d.kind == ePropertyPtr) && result == eOk) {
+            member.setLoaded(options_->partialLoad == 1);
+        }
+        return result;
+    }
+
+    int readEnum(const PropertyDescriptor& d, const Json::Value& attribute)
+    {
+        if (!isScalar(attribute)) {
+            return eErrorSyntax;
+        }
+        LumarekEnum& member = propertyMember<LumarekEnum>(object_, d);
+        const std::string text = attribute.asString();
+        if (!member.fromString(text.c_str(), false)) {
+            object_.reportMessage(messages_, eInfoUnknownData,
+                                  MessageTexts::unknownEnumValue(d.name, text, ownerId_.toString()).c_str());
+            member.fromString(text.c_str(), true);
+        }
+        return eOk;
+    }
+
+    static int readId(LumarekUniqueId& member, const Json::Value& attribute)
+    {
+        if (!attribute.isString() && !attribute.isNull()) {
+            return eErrorInvalidObjectId;
+        }
+        return member.assign(attribute.asString()) ? eOk : eErrorInvalidObjectId;
+    }
+
+    static int readVersion(LumarekVersion& member, const Json::Value& attribute)
+    {
+        if (!attribute.isString()) {
+            return eErrorSyntax;
+        }
+        const std::string text = attribute.asString();
+        if (parseVersion(member, text)) {
+            member.text = text;
+        }
+        return eOk;
+    }
+
+    LumarekObject& object_;
+    LoadContext& context_;
+    const Json::Value& json_;
+    const Json::Value& source_;
+    const LumarekUniqueId& ownerId_;
+    MessageLog* messages_;
+    const LoadOptions* options_;
+};
+
+// Whether a level has members that are filled from relationships.
+bool hasRelatedMembers(const PropertyTable& level)
+{
+    for (const PropertyDescriptor* d = level.entries; d->kind != ePropertyEnd; ++d) {
+        if (d->kind == ePropertyObject || d->kind == ePropertyObjectsArray || d->kind == ePropertyPtr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int LumarekObject::read(LoadContext& context, const LumarekJson& json, MessageLog* messages, const LoadOptions* options)
+{
+    const Json::Value& value = *json.getValue();
+    // An "id" without a text of its own is no valid id: the check is skipped and "Id" reports it.
+    const bool idIsText = !(value.isObject() && value.isMember("id") && !isScalar(value["id"]));
+    if (loadedTypeName.empty() && idIsText) {
+        const std::string idText = memberText(value, "id");
+        if (isValidId(idText, true, true)) {
+            LumarekUniqueId id = LumarekUniqueId::Undefined();
+            id.assign(idText);
+            const int code = checkForwardMembers(context, id, messages);
+            if (code != eOk) {
+                return reportMessage(messages, code, MessageTexts::forwardMembersCheckFailed(idText).c_str());
+            }
+        }
+    }
+    const PropertyTable table = getPropertyTable();
+    if (table.entries == nullptr) {
+        return eOk;
+    }
+    std::vector<PropertyTable> bases;
+    forEachBaseLevel(table, [&bases](const PropertyTable& level) { bases.push_back(level); });
+    int baseResult = eOk;
+    for (auto level = bases.rbegin(); level != bases.rend(); ++level) {
+        const int code = readProperties(context, value, *level, messages, options);
+        if (code != eOk) {
+            baseResult = code;
+        }
+    }
+    const int ownResult = readProperties(context, value, table, messages, options);
+    const int result = ownResult != eOk ? ownResult : baseResult;
+    if (result == eOk) {
+        setLoaded(options->partialLoad == 1);
+        folder = context.getFolder();
+        storageMode = context.getStorageMode();
+    }
+    return result;
+}
+
+int LumarekObject::readProperties(LoadContext& context, const Json::Value& json, const PropertyTable& level,
+                                  MessageLog* messages, const LoadOptions* options)
+{
+    const auto* unique = dynamic_cast<const LumarekUniqueObject*>(this);
+    const LumarekUniqueId ownerId = unique != nullptr ? unique->getId() : LumarekUniqueId::Undefined();
+    const std::string& idText = ownerId.toString();
+    if (level.entries == nullptr) {
+        return eOk;
+    }
+    try {
+        if (!json.isObject() && !json.isNull()) {
+            return reportMessage(messages, eErrorSyntax, MessageTexts::malformedJson(idText, "not an object").c_str());
+        }
+        const bool attributeShaped = !ownerId.isUndefined() && json.isMember("attributes");
+        const Json::Value& source = attributeShaped ? json["attributes"] : json;
+        if (!source.isObject() && !source.isNull()) {
+            return reportMessage(messages, eErrorSyntax,
+                                 MessageTexts::malformedJson(idText, "\"attributes\" is not an object").c_str());
+        }
+        // Following this object's relationships again from inside them would never end.
+        const bool followsRelationships = !ownerId.isUndefined() && hasRelatedMembers(level)
+            && !context.getRelationships(ownerId).isNull();
+        if (followsRelationships && context.isOnLoadPath(idText)) {
+            return reportMessage(messages, eErrorRelationshipCycle, MessageTexts::relationshipCycle(idText).c_str());
+        }
+        std::optional<LoadPathGuard> onPath;
+        if (followsRelationships) {
+            onPath.emplace(context, idText);
+        }
+
+        PropertyReader reader(*this, context, json, source, ownerId, messages, options);
+        for (const PropertyDescriptor* d = level.entries; d->kind != ePropertyEnd; ++d) {
+            const int code = reader.read(*d);
+            if (code != eOk) {
+                return reportMessage(messages, code, MessageTexts::propertyError(idText, d->name).c_str());
+            }
+        }
+        return eOk;
+    } catch (const Json::Exception& error) {
+        return reportMessage(messages, eErrorSyntax, MessageTexts::malformedJson(idText, error.what()).c_str());
+    }
+}
+
+int LumarekObject::readRelationship(LoadContext& context, const PropertyDescriptor& property,
+                                    const LumarekUniqueId& ownerId, MessageLog* messages, const LoadOptions* options)
+{
+    const Json::Value relationships = context.getRelationships(ownerId);
+    if (relationships.isNull()) {
+        return eOk;
+    }
+    try {
+        const std::string key = toLowerCase(property.name);
+        if (!relationships.isObject() || !relationships.isMember(key)) {
+            return eOk;
+        }
+        const Json::Value& member = relationships[key];
+        if (!member.isObject() || !member.isMember("data") || member["data"].isArray()) {
+            return eOk;
+        }
+        const Json::Value& data = member["data"];
+        if (!data.isObject() || !data.isMember("id") || !data.isMember("type")) {
+            return eOk;
+        }
+        const Json::Value& idValue = data["id"];
+        const std::string idText = isScalar(idValue) ? idValue.asString() : idValue.toStyledString();
+        if (!isScalar(idValue) || !isValidId(idText, true, true)) {
+            return reportMessage(messages, eErrorInvalidObjectId, MessageTexts::invalidObjectId(idText).c_str());
+        }
+        LumarekUniqueId relatedId = LumarekUniqueId::Undefined();
+        relatedId.assign(idText);
+        LumarekJson related;
+        const int code = context.getObjectJson(relatedId, related);
+        if (code != eOk) {
+            return reportMessage(messages, code, MessageTexts::cannotGetObject(idText).c_str());
+        }
+        return read(context, related, messages, options);
+    } catch (const Json::Exception& error) {
+        return reportMessage(messages, eErrorSyntax, MessageTexts::malformedJson(ownerId.toString(), error.what()).c_str());
+    }
+}
+
+int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUniqueId& id, MessageLog* messages)
+{
+    LumarekJson stored;
+    const int code = context.getObjectJson(id, stored);
+    if (code != eOk) {
+        return reportMessage(messages, code, MessageTexts::cannotLoad(id.toString()).c_str());
+    }
+    const Json::Value& json = *stored.getValue();
+    if (!json.isObject() || !json.isMember("attributes") || !json["attributes"].isObject()) {
+        return eOk;
+    }
+    const Json::Value& attributes = json["attributes"];
+    std::vector<std::string> candidates = attributes.getMemberNames();
+    const auto externalData = std::find(candidates.begin(), candidates.end(), "ExternalData");
+    if (externalData != candidates.end()) {
+        candidates.erase(externalData);
+    }
+    const Json::Value relationships = context.getRelationships(id);
+    if (relationships.isObject() && !relationships.empty()) {
+        for (const std::string& name : relationships.getMemberNames()) {
+            candidates.push_back(name);
+        }
+    }
+    const std::vector<std::string> known = getPropertyNames();
+
+    Json::Value keptAttributes;
+    Json::Value keptRelationships;
+    std::vector<std::string> keptAttributeNames;
+    std::vector<std::string> keptRelationshipNames;
+    for (const std::string& name : candidates) {
+        const std::string lower = toLowerCase(name);
+        if (lower == "externalfiles" || lower == "files" || lower == "meshes") {
+            continue;
+        }
+        if (std::find(known.begin(), known.end(), lower) != known.end()) {
+            continue;
+        }
+        if (attributes.isMember(name)) {
+            keptAttributes["attributes"][name] = attributes[name];
+            keptAttributeNames.push_back(name);
+        } else if (relationships.isObject() && relationships.isMember(lower)) {
+            if (!isIgnoredRelationshipType(toLowerCase(withoutDots(relatedType(relationships[lower]))))) {
+                keptRelationships[lower] = relationships[lower];
+                keptRelationshipNames.push_back(lower);
+            }
+        }
+    }
+    if (keptAttributes.isNull() && keptRelationships.isNull()) {
+        return eOk;
+    }
+    setForwardData(stored);
+    setForwardRelationships(LumarekJson(keptRelationships));
+    setForwardObjects(collectForwardRelatedObjects(*this, context, LumarekJson(keptRelationships)));
+
+    // Names listed in key order: the kept attributes, then the kept relationships.
+    std::sort(keptAttributeNames.begin(), keptAttributeNames.end());
+    std::sort(keptRelationshipNames.begin(), keptRelationshipNames.end());
+    std::vector<std::string> names = keptAttributeNames;
+    names.insert(names.end(), keptRelationshipNames.begin(), keptRelationshipNames.end());
+    reportMessage(messages, eInfoUnknownData,
+                  MessageTexts::unknownProperties(memberText(json, "type"), names, id.toString()).c_str());
+    return eOk;
+}
+
+int LumarekUniqueObject::read(LoadContext& context, const LumarekJson& json, MessageLog* messages,
+                              const LoadOptions* options)
+{
+    int code = eOk;
+    try {
+        code = LumarekObject::read(context, json, messages, options);
+    } catch (const Json::Exception& error) {
+        code = reportMessage(messages, eErrorSyntax, MessageTexts::malformedJson(id.toString(), error.what()).c_str());
+    }
+    if (code != eOk) {
+        return code;
+    }
+    readExternalData(json);
+    hasExtraRelationshipFiles = false;
+    convertedOnLoad = context.converted;
+    return eOk;
 }
 
 int LumarekUniqueObject::readExternalData(const LumarekJson& json)
@@ -46,23 +519,47 @@ int LumarekUniqueObject::readExternalData(const LumarekJson& json)
         return eOk;
     }
     const Json::Value& attributes = value["attributes"];
-    if (!attributes.isObject() || !attributes.isMember("ExternalData")) {
+    if (!attributes.isObject() || !attributes.isMember("ExternalData") || !attributes["ExternalData"].isObject()) {
         return eOk;
     }
     const Json::Value& groups = attributes["ExternalData"];
     for (const std::string& group : groups.getMemberNames()) {
-        auto& entries = externalData[group];
-        for (const std::string& key : groups[group].getMemberNames()) {
-            entries[key] = groups[group][key].asString();
+        const Json::Value& entries = groups[group];
+        if (!entries.isObject()) {
+            continue;
+        }
+        auto& texts = externalData[group];
+        for (const std::string& key : entries.getMemberNames()) {
+            // Only values with a text of their own; anything else would make the JSON library throw.
+            if (isScalar(entries[key])) {
+                texts[key] = entries[key].asString();
+            }
         }
     }
     return eOk;
 }
 
-int LumarekUniqueFileObject::read(LoadContext& /*context*/, const LumarekJson& /*json*/, MessageLog* /*messages*/,
-                                  const LoadOptions* /*options*/)
+int LumarekUniqueFileObject::read(LoadContext& context, const LumarekJson& json, MessageLog* messages,
+                                  const LoadOptions* options)
 {
-    return eErrorCannotLoad;
+    const bool dataFile = dynamic_cast<const ExternalBase*>(this) != nullptr;
+    LumarekJson stored;
+    const Json::Value* source = json.getValue();
+    if (dataFile) {
+        source = context.getObjectJson(id, stored) == eOk ? stored.getValue() : nullptr;
+    }
+    if (source != nullptr && source->isObject() && source->isMember("datafileattributes")) {
+        const std::string text = memberText((*source)["datafileattributes"], "Persistence");
+        if (text == "Persistent") {
+            persistence.value = PersistenceType::ePersistent;
+        } else if (text == "Transient") {
+            persistence.value = PersistenceType::eTransient;
+        }
+    }
+    if (dataFile) {
+        return eOk;
+    }
+    return LumarekUniqueObject::read(context, json, messages, options);
 }
 
 } // namespace LumarekDataModel

@@ -1,41 +1,256 @@
 // The table-driven save: the write slots, the file decision and the property walk.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "datamodel/core/BinarySerializer.h"
+#include "datamodel/core/ExternalBase.h"
 #include "datamodel/core/FileUtilities.h"
+#include "datamodel/core/LumarekDateTime.h"
 #include "datamodel/core/LumarekObject.h"
 #include "datamodel/core/LumarekUniqueFileObject.h"
 #include "datamodel/core/LumarekUniqueObject.h"
+#include "datamodel/core/LumarekVersion.h"
+#include "datamodel/core/MessageTexts.h"
+#include "datamodel/core/PropertyAccess.h"
 #include "datamodel/core/ResultCodes.h"
+#include "datamodel/core/SaveContext.h"
 #include "datamodel/core/ValueConversions.h"
+#include "datamodel/enums/LumarekEnum.h"
 
 namespace LumarekDataModel {
 
-// Until the writing engine is in place every save refuses with eErrorCannotSave.
+namespace {
 
-int LumarekObject::write(const PropertyDescriptor& /*descriptor*/, SaveContext& /*context*/, MessageLog* /*messages*/,
+bool isEmptyJson(const LumarekJson& json)
+{
+    const Json::Value& value = *json.getValue();
+    return value.isNull() || ((value.isArray() || value.isObject()) && value.empty());
+}
+
+std::string defaultText(const PropertyDescriptor& d)
+{
+    return d.defaultText == nullptr ? std::string() : std::string(d.defaultText);
+}
+
+template <typename T>
+bool equalsIntegerDefault(const LumarekObject& object, const PropertyDescriptor& d)
+{
+    return static_cast<std::int64_t>(propertyMember<T>(object, d)) == stringToInt64(defaultText(d));
+}
+
+template <typename T>
+bool equalsRealDefault(const LumarekObject& object, const PropertyDescriptor& d)
+{
+    const double value = static_cast<double>(propertyMember<T>(object, d));
+    const double fallback = stringToDouble(defaultText(d));
+    return value == fallback || (std::isnan(value) && std::isnan(fallback));
+}
+
+bool equalsIdDefault(const LumarekObject& object, const PropertyDescriptor& d)
+{
+    const std::string text = defaultText(d);
+    const LumarekUniqueId& member = propertyMember<LumarekUniqueId>(object, d);
+    if (text == "LumarekUniqueId::Undefined()") {
+        return member == LumarekUniqueId::Undefined();
+    }
+    return isValidId(text, true, true) && member.toString() == text;
+}
+
+// Whether the member holds its descriptor's default, so that the entry is left out. Kinds without
+// a default comparison never count as holding it.
+bool equalsDefault(const LumarekObject& object, const PropertyDescriptor& d)
+{
+    try {
+        switch (d.kind) {
+        case ePropertyString: return propertyMember<std::string>(object, d) == defaultText(d);
+        case ePropertyEnum: return propertyMember<LumarekEnum>(object, d).toString(true) == defaultText(d);
+        case ePropertyBool: return propertyMember<bool>(object, d) == (defaultText(d) == "true");
+        case ePropertyInt8: return equalsIntegerDefault<std::int8_t>(object, d);
+        case ePropertyInt16: return equalsIntegerDefault<std::int16_t>(object, d);
+        case ePropertyInt32: return equalsIntegerDefault<std::int32_t>(object, d);
+        case ePropertyInt64: return equalsIntegerDefault<std::int64_t>(object, d);
+        case ePropertyUInt8: return equalsIntegerDefault<std::uint8_t>(object, d);
+        case ePropertyUInt16: return equalsIntegerDefault<std::uint16_t>(object, d);
+        case ePropertyUInt32: return equalsIntegerDefault<std::uint32_t>(object, d);
+        case ePropertyUInt64: {
+            const std::string text = defaultText(d);
+            const std::uint64_t fallback = text.empty() ? 0 : std::stoull(text, nullptr, 10);
+            return propertyMember<std::uint64_t>(object, d) == fallback;
+        }
+        case ePropertyFloat: return equalsRealDefault<float>(object, d);
+        case ePropertyDouble: return equalsRealDefault<double>(object, d);
+        case ePropertyUniqueId: return equalsIdDefault(object, d);
+        default: return false;
+        }
+    } catch (const std::logic_error&) {
+        // A default text that is no number never matches.
+        return false;
+    }
+}
+
+bool isNewer(const LumarekVersion& a, const LumarekVersion& b)
+{
+    if (a.major != b.major) {
+        return a.major > b.major;
+    }
+    if (a.minor != b.minor) {
+        return a.minor > b.minor;
+    }
+    return a.patch > b.patch;
+}
+
+std::string versionText(LumarekVersion& member)
+{
+    const LumarekVersion library;
+    const std::string chosen = isNewer(member, library) ? member.text : library.text;
+    if (parseVersion(member, chosen)) {
+        member.text = chosen;
+    }
+    return chosen;
+}
+
+} // namespace
+
+int LumarekObject::write(const PropertyDescriptor& /*descriptor*/, SaveContext& context, MessageLog* messages,
                          int /*indentLevel*/, std::uint32_t /*saveFlags*/, const LumarekUniqueId& /*ownerId*/,
                          const std::uint8_t* /*dataFileFlag*/)
 {
-    return eErrorCannotSave;
+    if (state == ePartiallyLoaded) {
+        return reportMessage(messages, eErrorProjectNotFullyLoaded, MessageTexts::projectNotFullyLoaded().c_str());
+    }
+    setSaved();
+    folder = context.getFolder();
+    setStorageMode(context.getStorageMode());
+    return eOk;
 }
 
-int LumarekObject::writeProperties(SaveContext& /*context*/, const PropertyTable& /*table*/, MessageLog* /*messages*/,
-                                   const int* /*indentLevel*/, std::uint32_t /*saveFlags*/,
-                                   const std::uint8_t* /*dataFileFlag*/)
+int LumarekObject::writeProperties(SaveContext& context, const PropertyTable& table, MessageLog* messages,
+                                   const int* indentLevel, std::uint32_t saveFlags, const std::uint8_t* dataFileFlag)
 {
-    return eErrorCannotSave;
+    const auto* unique = dynamic_cast<const LumarekUniqueObject*>(this);
+    const LumarekUniqueId objectId = unique != nullptr ? unique->getId() : LumarekUniqueId::Undefined();
+    if (table.baseGetter != nullptr) {
+        const int code = writeProperties(context, table.baseGetter(), messages, indentLevel, saveFlags, dataFileFlag);
+        if (code != eOk) {
+            return code;
+        }
+    }
+    if (table.entries == nullptr) {
+        return eOk;
+    }
+    const int level = indentLevel != nullptr ? *indentLevel : 0;
+    for (const PropertyDescriptor* d = table.entries; d->kind != ePropertyEnd; ++d) {
+        const std::string name = d->name;
+        if (name == "Id") {
+            break;
+        }
+        // Left out only when it holds its default: a new object's value is written like any other.
+        if (d->hasDefault && equalsDefault(*this, *d)) {
+            continue;
+        }
+        int memberCode = eOk;
+        switch (d->kind) {
+        case ePropertyString: context.writeString(objectId, name, propertyMember<std::string>(*this, *d)); break;
+        case ePropertyObject: {
+            LumarekObject& member = propertyMember<LumarekObject>(*this, *d);
+            member.writeMemberRelationship(name, context, saveFlags, objectId, messages);
+            memberCode = member.write(*d, context, messages, level, saveFlags, objectId, dataFileFlag);
+            break;
+        }
+        case ePropertyObjectsArray:
+        case ePropertyPtr:
+        case ePropertyExternalSerializer:
+        case ePropertyExternalFile:
+            memberCode = propertyMember<LumarekObject>(*this, *d)
+                             .write(*d, context, messages, level, saveFlags, objectId, dataFileFlag);
+            break;
+        case ePropertyEnum: context.writeEnum(objectId, name, propertyMember<LumarekEnum>(*this, *d)); break;
+        case ePropertyBool: context.writeBool(objectId, name, propertyMember<bool>(*this, *d)); break;
+        case ePropertyInt8: context.writeInteger(objectId, name, propertyMember<std::int8_t>(*this, *d)); break;
+        case ePropertyInt16: context.writeInteger(objectId, name, propertyMember<std::int16_t>(*this, *d)); break;
+        case ePropertyInt32: context.writeInteger(objectId, name, propertyMember<std::int32_t>(*this, *d)); break;
+        case ePropertyInt64: context.writeInteger(objectId, name, propertyMember<std::int64_t>(*this, *d)); break;
+        case ePropertyUInt8: context.writeUnsigned(objectId, name, propertyMember<std::uint8_t>(*this, *d)); break;
+        case ePropertyUInt16: context.writeUnsigned(objectId, name, propertyMember<std::uint16_t>(*this, *d)); break;
+        case ePropertyUInt32: context.writeUnsigned(objectId, name, propertyMember<std::uint32_t>(*this, *d)); break;
+        case ePropertyUInt64: context.writeUnsigned(objectId, name, propertyMember<std::uint64_t>(*this, *d)); break;
+        case ePropertyFloat: context.writeFloat(objectId, name, propertyMember<float>(*this, *d)); break;
+        case ePropertyDouble: context.writeDouble(objectId, name, propertyMember<double>(*this, *d)); break;
+        case ePropertyJson: context.writeJson(objectId, name, propertyMember<LumarekJson>(*this, *d)); break;
+        case ePropertyBinarySerializer: {
+            BinarySerializer& member = propertyMember<BinarySerializer>(*this, *d);
+            memberCode = member.writeDataFile(context, objectId.toString(), dataFileFlag, messages);
+            context.writeString(objectId, name, member.dataFileName());
+            break;
+        }
+        case ePropertyUniqueId:
+            context.writeString(objectId, name, propertyMember<LumarekUniqueId>(*this, *d).toString());
+            break;
+        case ePropertyVersion:
+            context.writeString(objectId, name, versionText(propertyMember<LumarekVersion>(*this, *d)));
+            break;
+        case ePropertyDateTime: {
+            LumarekDateTime& member = propertyMember<LumarekDateTime>(*this, *d);
+            if (!member.isSet()) {
+                member = currentUtcDateTime();
+            }
+            context.writeString(objectId, name, formatDateTime(member));
+            break;
+        }
+        case ePropertyEnd:
+            break;
+        }
+        if (memberCode != eOk) {
+            return reportMessage(messages, memberCode, MessageTexts::cannotSaveMember(objectId.toString()).c_str());
+        }
+    }
+    return eOk;
 }
 
-int LumarekObject::writeMemberRelationship(const std::string& /*propertyName*/, SaveContext& /*context*/,
-                                           std::uint32_t /*saveFlags*/, const LumarekUniqueId& /*ownerId*/,
-                                           MessageLog* /*messages*/)
+int LumarekObject::writeMemberRelationship(const std::string& propertyName, SaveContext& context,
+                                           std::uint32_t saveFlags, const LumarekUniqueId& ownerId,
+                                           MessageLog* messages)
 {
-    return eErrorCannotSave;
+    if (!needsSave(saveFlags) || ownerId.isUndefined()) {
+        return eOk;
+    }
+    const auto* unique = dynamic_cast<const LumarekUniqueObject*>(this);
+    if (unique == nullptr) {
+        return eOk;
+    }
+    const bool incrementalEntry = (saveFlags & eSaveIncremental) != 0 && isNew();
+    return context.writeRelationship(ownerId, toLowerCase(propertyName), getTypeName(), unique->getId(), false,
+                                     messages, incrementalEntry);
 }
 
-int LumarekUniqueObject::write(const PropertyDescriptor& /*descriptor*/, SaveContext& /*context*/,
-                               MessageLog* /*messages*/, int /*indentLevel*/, std::uint32_t /*saveFlags*/,
-                               const LumarekUniqueId& /*ownerId*/, const std::uint8_t* /*dataFileFlag*/)
+int LumarekUniqueObject::write(const PropertyDescriptor& descriptor, SaveContext& context, MessageLog* messages,
+                               int indentLevel, std::uint32_t saveFlags, const LumarekUniqueId& ownerId,
+                               const std::uint8_t* dataFileFlag)
 {
-    return eErrorCannotSave;
+    const EStorageMode mode = context.getStorageMode();
+    if (!isEmptyJson(forwardData) && mode == eFilePerObject) {
+        context.registerForwardDataObject(id);
+    }
+    if (needsSave(saveFlags) && mode == eSingleFile) {
+        auto& written = context.writtenIds;
+        if (std::find(written.begin(), written.end(), id.toString()) == written.end()) {
+            written.push_back(id.toString());
+        }
+    }
+    const bool mustWrite = mustWriteFile(saveFlags, context.getFolder(), mode);
+    const int code = writeProperties(context, getPropertyTable(), messages, &indentLevel, saveFlags, dataFileFlag);
+    if (code != eOk) {
+        return code;
+    }
+    if (mustWrite) {
+        const int fileCode = context.writeObjectFile(*this, getTypeName(), messages);
+        if (fileCode != eOk) {
+            return reportMessage(messages, fileCode, MessageTexts::cannotSerializeObject(id.toString()).c_str());
+        }
+    }
+    return LumarekObject::write(descriptor, context, messages, indentLevel, saveFlags, ownerId, dataFileFlag);
 }
 
 bool LumarekUniqueObject::mustWriteFile(std::uint32_t saveFlags, const std::string& targetFolder, EStorageMode mode)
@@ -52,11 +267,23 @@ bool LumarekUniqueObject::mustWriteFile(std::uint32_t saveFlags, const std::stri
     return storageMode == eSingleFile && mode == eFilePerObject;
 }
 
-int LumarekUniqueFileObject::write(const PropertyDescriptor& /*descriptor*/, SaveContext& /*context*/,
-                                   MessageLog* /*messages*/, int /*indentLevel*/, std::uint32_t /*saveFlags*/,
-                                   const LumarekUniqueId& /*ownerId*/, const std::uint8_t* /*dataFileFlag*/)
+int LumarekUniqueFileObject::write(const PropertyDescriptor& descriptor, SaveContext& context, MessageLog* messages,
+                                   int indentLevel, std::uint32_t saveFlags, const LumarekUniqueId& ownerId,
+                                   const std::uint8_t* dataFileFlag)
 {
-    return eErrorCannotSave;
+    std::string text;
+    if (persistence.value == PersistenceType::ePersistent) {
+        text = "Persistent";
+    } else if (persistence.value == PersistenceType::eTransient) {
+        text = "Transient";
+    } else {
+        text = persistence.getUnknownValueText("PersistenceType", persistence.value);
+    }
+    context.writeDataFileAttribute(id, "Persistence", text);
+    if (dynamic_cast<const ExternalBase*>(this) != nullptr) {
+        return eOk;
+    }
+    return LumarekUniqueObject::write(descriptor, context, messages, indentLevel, saveFlags, ownerId, dataFileFlag);
 }
 
 } // namespace LumarekDataModel

@@ -15,6 +15,7 @@ enum EResultCode : std::int32_t {
     eErrorReadFailed = -9996,
     eErrorSyntax = -9995,
     eErrorObjectFileNotFound = -9994,
+    eErrorRelationshipCycle = -9990, // a relationship leads back to an object being loaded
     eErrorCannotLoad = -9989,
     eErrorCannotSave = -9988,
     eErrorTypeMismatch = -9987,

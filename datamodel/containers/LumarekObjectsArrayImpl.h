@@ -1,0 +1,295 @@
+#pragma once
+
+// The member functions of LumarekObjectsArray<T>. Included only by the translation units that
+// instantiate the template for one element type; T must be complete there.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "datamodel/classes/TypeRegistry.h"
+#include "datamodel/containers/LumarekObjectsArray.h"
+#include "datamodel/containers/RelationshipLoading.h"
+#include "datamodel/core/LoadContext.h"
+#include "datamodel/core/LumarekFileCleanupVisitor.h"
+#include "datamodel/core/LumarekUniqueObject.h"
+#include "datamodel/core/MessageTexts.h"
+#include "datamodel/core/ResultCodes.h"
+#include "datamodel/core/SaveContext.h"
+#include "datamodel/core/ValueConversions.h"
+
+namespace LumarekDataModel {
+
+template <class T>
+LumarekObjectsArray<T>::LumarekObjectsArray() = default;
+
+template <class T>
+LumarekObjectsArray<T>::LumarekObjectsArray(const LumarekObjectsArray& other) = default;
+
+template <class T>
+LumarekObjectsArray<T>::~LumarekObjectsArray() = default;
+
+template <class T>
+bool LumarekObjectsArray<T>::isEqual(const LumarekObject& other, bool ignoreVersions, bool) const
+{
+    if (!LumarekObject::isEqual(other, ignoreVersions, false)) {
+        return false;
+    }
+    const auto* array = dynamic_cast<const LumarekObjectsArray<T>*>(&other);
+    if (array == nullptr || array->elements.size() != elements.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (!elements[i]->isEqual(*array->elements[i], ignoreVersions, false)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class T>
+bool LumarekObjectsArray<T>::needsSave(std::uint32_t saveFlags) const
+{
+    return isModified() || LumarekObject::needsSave(saveFlags);
+}
+
+template <class T>
+bool LumarekObjectsArray<T>::isObjectsArray() const
+{
+    return true;
+}
+
+template <class T>
+std::int64_t LumarekObjectsArray<T>::add(const LumarekObject& object)
+{
+    std::shared_ptr<T> copy = std::dynamic_pointer_cast<T>(object.clone());
+    if (state == ePartiallyLoaded || !copy || contains(*copy)) {
+        return -1;
+    }
+    setModified();
+    const auto index = static_cast<std::int64_t>(elements.size());
+    elements.push_back(copy);
+    addedObjects.push_back(copy);
+    return index;
+}
+
+template <class T>
+bool LumarekObjectsArray<T>::remove(const LumarekUniqueId& id, const LoadOptions& options)
+{
+    const auto found = std::find_if(elements.begin(), elements.end(),
+                                    [&id](const std::shared_ptr<T>& element) { return element->getId() == id; });
+    if (found == elements.end()) {
+        return false;
+    }
+    setModified();
+    removedObjects.push_back({*found, options});
+    addedObjects.erase(std::remove(addedObjects.begin(), addedObjects.end(), *found), addedObjects.end());
+    elements.erase(found);
+    return true;
+}
+
+template <class T>
+bool LumarekObjectsArray<T>::contains(const LumarekUniqueObject& object) const
+{
+    return containsId(object.getId());
+}
+
+template <class T>
+bool LumarekObjectsArray<T>::containsId(const LumarekUniqueId& id) const
+{
+    return std::any_of(elements.begin(), elements.end(),
+                       [&id](const std::shared_ptr<T>& element) { return element->getId() == id; });
+}
+
+template <class T>
+int LumarekObjectsArray<T>::readElement(LoadContext& context, const LumarekJson& element, MessageLog* messages,
+                                        const LoadOptions* options)
+{
+    const std::string typeName = element.isMember("LumarekDerivedTemplateName")
+                                     ? element["LumarekDerivedTemplateName"].asString()
+                                     : std::string(T::staticTypeName());
+    std::shared_ptr<LumarekUniqueObject> object = TypeRegistry::createObject(typeName);
+    if (!object) {
+        return reportMessage(messages, eErrorCannotCreateObject, MessageTexts::cannotCreateObject(typeName));
+    }
+    const int code = object->read(context, element, messages, options);
+    std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(object);
+    if (!typed) {
+        return reportMessage(messages, eErrorTypeMismatch, MessageTexts::typeMismatchInArray(typeName));
+    }
+    if (!contains(*typed)) {
+        elements.push_back(typed);
+    }
+    return code;
+}
+
+template <class T>
+int LumarekObjectsArray<T>::read(LoadContext& context, const LumarekJson& value, MessageLog* messages,
+                                 const LoadOptions* options)
+{
+    int result = eOk;
+    if (value.isArray()) {
+        for (unsigned i = 0; i < value.size(); ++i) {
+            const int code = readElement(context, value[i], messages, options);
+            if (code != eOk) {
+                result = code;
+            }
+        }
+    }
+    if (result != eOk) {
+        return result;
+    }
+    setLoaded(options->partialLoad != 0);
+    folder = context.getFolder();
+    storageMode = context.getStorageMode();
+    return eOk;
+}
+
+template <class T>
+int LumarekObjectsArray<T>::write(const PropertyDescriptor& descriptor, SaveContext& context, MessageLog* messages,
+                                  int /*indentLevel*/, std::uint32_t saveFlags, const LumarekUniqueId& ownerId,
+                                  const std::uint8_t* dataFileFlag)
+{
+    if (state == ePartiallyLoaded) {
+        return eErrorProjectNotFullyLoaded;
+    }
+    bool removalsDone = false;
+    if (!removedObjects.empty() && (saveFlags & eSaveCheckFolder) == 0) {
+        for (const RemovedObjectEntry& removed : removedObjects) {
+            // An object read twice under one id is still held: its files are the current element's.
+            const auto* unique = dynamic_cast<const LumarekUniqueObject*>(removed.object.get());
+            if (unique == nullptr || !containsId(unique->getId())) {
+                deleteRemovedObjectFiles(removed.object.get(), removed.options, context.getFolder());
+            }
+        }
+        removedObjects.clear();
+        removalsDone = true;
+    }
+    const std::string name = descriptor.name;
+    if (context.getStorageMode() != eFilePerObject) {
+        for (const std::shared_ptr<T>& element : elements) {
+            int code = element->write(descriptor, context, messages, 1, saveFlags, ownerId, dataFileFlag);
+            if (code != eOk) {
+                return code;
+            }
+            code = context.writeRelationship(ownerId, name, element->getTypeName(), element->getId(), true, messages, false);
+            if (code != eOk) {
+                return code;
+            }
+        }
+    } else {
+        const bool save = needsSave(saveFlags);
+        for (const std::shared_ptr<T>& element : elements) {
+            int code = element->write(descriptor, context, messages, 1, saveFlags, ownerId, dataFileFlag);
+            if (code != eOk) {
+                return code;
+            }
+            if (!save) {
+                continue;
+            }
+            const bool incremental = (saveFlags & eSaveIncremental) != 0 && state != eNew &&
+                                     (element->hasExtraRelationshipFiles || wasAdded(*element));
+            code = context.writeRelationship(ownerId, name, element->getTypeName(), element->getId(), true, messages,
+                                             incremental);
+            if (code != eOk) {
+                return code;
+            }
+            element->hasExtraRelationshipFiles = incremental;
+        }
+        if (removalsDone && save && elements.empty()) {
+            // Lets the writer record that the relationship is now empty.
+            const int code = context.writeRelationship(ownerId, name, "", LumarekUniqueId::Undefined(), true, messages, false);
+            if (code != eOk) {
+                return code;
+            }
+        }
+    }
+    setSaved();
+    folder = context.getFolder();
+    setStorageMode(context.getStorageMode());
+    addedObjects.clear();
+    return eOk;
+}
+
+template <class T>
+void LumarekObjectsArray<T>::visitChildren(LumarekObjectVisitor& visitor, VisitPath& path)
+{
+    for (const std::shared_ptr<T>& element : elements) {
+        element->accept(visitor, path);
+    }
+}
+
+template <class T>
+int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const PropertyDescriptor& descriptor,
+                                             const LumarekUniqueId& ownerId, MessageLog* messages,
+                                             const LoadOptions* options)
+{
+    const std::string owner = ownerId.toString();
+    const LumarekJson relationships(context.getRelationships(ownerId));
+    if (relationships.isNull()) {
+        return reportMessage(messages, eErrorReadFailed, MessageTexts::cannotFindRelationships(owner));
+    }
+    const std::string key = toLowerCase(descriptor.name);
+    if (!relationships.isMember(key)) {
+        setLoaded(options->partialLoad != 0);
+        return eOk;
+    }
+    const LumarekJson member = relationships[key];
+    if (!member.isMember("data")) {
+        return reportMessage(messages, eErrorSyntax, MessageTexts::incorrectRelationshipsSyntax(owner));
+    }
+    const LumarekJson data = member["data"];
+    if (!data.isArray()) {
+        return reportMessage(messages, eErrorSyntax, MessageTexts::relationshipsDataNotArray(owner));
+    }
+    auto report = [this, messages](int code, const std::string& text) { return reportMessage(messages, code, text); };
+    int current = eOk;
+    for (unsigned i = 0; i < data.size(); ++i) {
+        const LumarekJson entry = data[i];
+        if (!entry.isMember("id") || !entry.isMember("type")) {
+            return reportMessage(messages, eErrorSyntax, MessageTexts::relationshipsDataMissingIdOrType(owner));
+        }
+        detail::RelatedObject<T> related;
+        const int prepared = detail::prepareRelatedObject<T>(context, entry["id"].asString(), entry["type"].asString(),
+                                                             ownerId, false, report, related);
+        if (prepared == eWarningUnknownType) {
+            continue;
+        }
+        if (prepared != eOk) {
+            return prepared;
+        }
+        current = eOk;
+        if (detail::skippedByPartialLoad(*options, *related.object)) {
+            unloadedIds.push_back(related.id);
+            continue;
+        }
+        current = related.object->read(context, related.json, messages, options);
+        if (getMessageSeverity(current) == eError) {
+            return current;
+        }
+        if (!contains(*related.object)) {
+            elements.push_back(related.object);
+        }
+        unloadedIds.clear();
+    }
+    if (current == eOk) {
+        setLoaded(options->partialLoad != 0);
+    }
+    return current;
+}
+
+template <class T>
+bool LumarekObjectsArray<T>::wasAdded(const LumarekUniqueObject& element) const
+{
+    return std::any_of(addedObjects.begin(), addedObjects.end(),
+                       [&element](const std::shared_ptr<T>& added) { return added->getId() == element.getId(); });
+}
+
+template <class T>
+int LumarekObjectsArray<T>::reportMessage(MessageLog* messages, int code, const std::string& text)
+{
+    const char* name = elements.empty() ? T::staticTypeName() : elements.front()->getTypeName();
+    return LumarekObject::reportMessage(messages, code, text.c_str(), std::string("LumarekObjectsArray<") + name + ">");
+}
+
+} // namespace LumarekDataModel

@@ -1,0 +1,197 @@
+#pragma once
+
+// The member functions of LumarekPtr<T>. Included only by the translation units that instantiate
+// the template for one element type; T must be complete there.
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "datamodel/classes/TypeRegistry.h"
+#include "datamodel/containers/LumarekPtr.h"
+#include "datamodel/containers/RelationshipLoading.h"
+#include "datamodel/core/LoadContext.h"
+#include "datamodel/core/LoadOptions.h"
+#include "datamodel/core/LumarekFileCleanupVisitor.h"
+#include "datamodel/core/LumarekUniqueObject.h"
+#include "datamodel/core/MessageTexts.h"
+#include "datamodel/core/ResultCodes.h"
+#include "datamodel/core/SaveContext.h"
+#include "datamodel/core/ValueConversions.h"
+
+namespace LumarekDataModel {
+
+template <class T>
+LumarekPtr<T>::LumarekPtr() = default;
+
+template <class T>
+LumarekPtr<T>::LumarekPtr(const LumarekPtr& other) = default;
+
+template <class T>
+LumarekPtr<T>::~LumarekPtr() = default;
+
+template <class T>
+bool LumarekPtr<T>::isEqual(const LumarekObject& other, bool ignoreVersions, bool) const
+{
+    const auto* pointer = dynamic_cast<const LumarekPtr<T>*>(&other);
+    if (pointer == nullptr) {
+        // A pointer equals the object it points to, but no container of another kind.
+        const bool isUnique = dynamic_cast<const LumarekUniqueObject*>(&other) != nullptr;
+        return target && isUnique && target->isEqual(other, ignoreVersions, false);
+    }
+    if (!target || !pointer->target) {
+        return !target && !pointer->target;
+    }
+    return target->isEqual(*pointer->target, ignoreVersions, false);
+}
+
+template <class T>
+bool LumarekPtr<T>::needsSave(std::uint32_t saveFlags) const
+{
+    return isModified() || LumarekObject::needsSave(saveFlags);
+}
+
+template <class T>
+bool LumarekPtr<T>::isPtr() const
+{
+    return true;
+}
+
+template <class T>
+int LumarekPtr<T>::read(LoadContext& context, const LumarekJson& value, MessageLog* messages, const LoadOptions* options)
+{
+    const std::string typeName =
+        value.isMember("LumarekDerivedTemplateName") ? value["LumarekDerivedTemplateName"].asString() : std::string();
+    target = std::dynamic_pointer_cast<T>(TypeRegistry::createObject(typeName));
+    if (target) {
+        const int code = target->read(context, value, messages, options);
+        if (code != eOk) {
+            return code;
+        }
+    }
+    setLoaded(options->partialLoad != 0);
+    folder = context.getFolder();
+    storageMode = context.getStorageMode();
+    return eOk;
+}
+
+template <class T>
+int LumarekPtr<T>::write(const PropertyDescriptor& descriptor, SaveContext& context, MessageLog* messages,
+                         int indentLevel, std::uint32_t saveFlags, const LumarekUniqueId& ownerId,
+                         const std::uint8_t* dataFileFlag)
+{
+    if (state == ePartiallyLoaded) {
+        return eErrorProjectNotFullyLoaded;
+    }
+    savedTarget = target;
+    if (removedTarget && (saveFlags & eSaveCheckFolder) == 0) {
+        // A target read twice under one id is still held: its files are the current target's.
+        if (!target || target->getId() != removedTarget->getId()) {
+            LoadOptions cleanup;
+            cleanup.removeFiles = true;
+            deleteRemovedObjectFiles(removedTarget.get(), cleanup, context.getFolder());
+        }
+        removedTarget.reset();
+    }
+    if (target) {
+        int code = target->write(descriptor, context, messages, indentLevel, saveFlags, ownerId, dataFileFlag);
+        if (code != eOk) {
+            return code;
+        }
+        if (needsSave(saveFlags)) {
+            const bool incremental = (saveFlags & eSaveIncremental) != 0 && state != eNew;
+            code = context.writeRelationship(ownerId, descriptor.name, target->getTypeName(), target->getId(), false,
+                                             messages, incremental);
+            if (code != eOk) {
+                return code;
+            }
+            target->hasExtraRelationshipFiles = incremental;
+        }
+    }
+    setSaved();
+    folder = context.getFolder();
+    setStorageMode(context.getStorageMode());
+    return eOk;
+}
+
+template <class T>
+void LumarekPtr<T>::visitChildren(LumarekObjectVisitor& visitor, VisitPath& path)
+{
+    if (target) {
+        target->accept(visitor, path);
+    }
+}
+
+template <class T>
+int LumarekPtr<T>::readRelationship(LoadContext& context, const PropertyDescriptor& descriptor,
+                                    const LumarekUniqueId& ownerId, MessageLog* messages, const LoadOptions* options)
+{
+    const std::string owner = ownerId.toString();
+    const LumarekJson relationships(context.getRelationships(ownerId));
+    if (relationships.isNull()) {
+        return reportMessage(messages, eErrorReadFailed, MessageTexts::cannotFindRelationships(owner));
+    }
+    const std::string key = toLowerCase(descriptor.name);
+    if (relationships.isMember(key)) {
+        const LumarekJson member = relationships[key];
+        if (!member.isMember("data")) {
+            return reportMessage(messages, eErrorSyntax, MessageTexts::incorrectRelationshipsSyntax(owner));
+        }
+        const LumarekJson data = member["data"];
+        if (data.isArray()) {
+            return reportMessage(messages, eErrorSyntax, MessageTexts::incorrectRelationshipsSyntax(owner));
+        }
+        if (!data.isMember("id") || !data.isMember("type")) {
+            return reportMessage(messages, eErrorSyntax, MessageTexts::relationshipsDataMissingIdOrType(owner));
+        }
+        auto report = [this, messages](int code, const std::string& text) { return reportMessage(messages, code, text); };
+        detail::RelatedObject<T> related;
+        const int prepared = detail::prepareRelatedObject<T>(context, data["id"].asString(), data["type"].asString(),
+                                                             ownerId, true, report, related);
+        if (prepared != eOk) {
+            return prepared;
+        }
+        if (detail::skippedByPartialLoad(*options, *related.object)) {
+            targetId = related.id;
+        } else {
+            const int code = related.object->read(context, related.json, messages, options);
+            if (code != eOk && getMessageSeverity(code) == eError) {
+                return code;
+            }
+            if (state != ePartiallyLoaded) {
+                if (savedTarget) {
+                    removedTarget = savedTarget;
+                    savedTarget.reset();
+                }
+                target = related.object;
+                setModified();
+            }
+            if (code != eOk) {
+                return code;
+            }
+        }
+    }
+    savedTarget = target;
+    setLoaded(options->partialLoad != 0);
+    return eOk;
+}
+
+template <class T>
+void LumarekPtr<T>::setTarget(std::shared_ptr<T> newTarget)
+{
+    if (savedTarget && savedTarget != newTarget) {
+        removedTarget = savedTarget;
+        savedTarget.reset();
+    }
+    target = std::move(newTarget);
+    setModified();
+}
+
+template <class T>
+int LumarekPtr<T>::reportMessage(MessageLog* messages, int code, const std::string& text)
+{
+    const char* name = target ? target->getTypeName() : T::staticTypeName();
+    return LumarekObject::reportMessage(messages, code, text.c_str(), std::string("LumarekPtr<") + name + ">");
+}
+
+} // namespace LumarekDataModel

@@ -1,0 +1,82 @@
+#pragma once
+
+// What the relationship loaders of LumarekObjectsArray<T> and LumarekPtr<T> share: turning one
+// relationship entry ("id", "type") into a created object of class T with its id and its JSON.
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "datamodel/classes/TypeRegistry.h"
+#include "datamodel/core/LoadContext.h"
+#include "datamodel/core/LoadOptions.h"
+#include "datamodel/core/LumarekJson.h"
+#include "datamodel/core/LumarekUniqueObject.h"
+#include "datamodel/core/MessageTexts.h"
+#include "datamodel/core/ResultCodes.h"
+
+namespace LumarekDataModel {
+namespace detail {
+
+// One related object ready to be read: created as the entry's class (or, for a class this library
+// lacks, as T holding the stored data), with its id and its object JSON.
+template <class T>
+struct RelatedObject {
+    std::shared_ptr<T> object;
+    LumarekUniqueId id;
+    LumarekJson json;
+};
+
+// Whether a partial load leaves the object unread: every object when no types are listed.
+inline bool skippedByPartialLoad(const LoadOptions& options, const LumarekObject& object)
+{
+    return options.partialLoad != 0 && (options.skippedTypes.empty() || isTypeListed(options.skippedTypes, &object));
+}
+
+// Fills related from the entry. Returns 0 when it is ready, eWarningUnknownType when the entry is to
+// be skipped, or the error code; every problem is reported through report(code, text).
+template <class T, class Report>
+int prepareRelatedObject(LoadContext& context, const std::string& idText, const std::string& typeText,
+                         const LumarekUniqueId& ownerId, bool quoteTypeDoubly, Report report, RelatedObject<T>& related)
+{
+    std::shared_ptr<LumarekUniqueObject> created = TypeRegistry::createObject(typeText);
+    if (!created) {
+        // A class this library lacks: keep its data with an object of the declared element type.
+        created = TypeRegistry::createObject(T::staticTypeName());
+        if (!created) {
+            report(eWarningUnknownType, MessageTexts::unknownTypeSkipped(typeText, idText, ownerId.toString()));
+            return eWarningUnknownType;
+        }
+        created->setLoadedTypeName(typeText);
+        LumarekUniqueId unknownId;
+        if (!unknownId.assign(idText)) {
+            return report(eErrorInvalidObjectId, MessageTexts::invalidObjectId(idText));
+        }
+        LumarekJson unknownJson;
+        const int code = context.getObjectJson(unknownId, unknownJson);
+        if (code != eOk) {
+            return report(code, MessageTexts::cannotGetObject(idText));
+        }
+        created->setForwardData(unknownJson);
+        const LumarekJson relationships(context.getRelationships(unknownId));
+        created->setForwardRelationships(relationships);
+        created->setForwardObjects(collectForwardRelatedObjects(*created, context, relationships));
+        report(eInfoUnknownData, MessageTexts::unknownTypeLoadedAs(typeText, idText, T::staticTypeName(), ownerId.toString()));
+    }
+    related.object = std::dynamic_pointer_cast<T>(created);
+    if (!related.object) {
+        return report(eErrorTypeMismatch, quoteTypeDoubly ? MessageTexts::typeMismatchInPointer(typeText)
+                                                          : MessageTexts::typeMismatchInArray(typeText));
+    }
+    if (!related.id.assign(idText)) {
+        return report(eErrorInvalidObjectId, MessageTexts::invalidObjectId(idText));
+    }
+    const int code = context.getObjectJson(related.id, related.json);
+    if (code != eOk) {
+        return report(code, MessageTexts::cannotGetObject(idText));
+    }
+    return eOk;
+}
+
+} // namespace detail
+} // namespace LumarekDataModel

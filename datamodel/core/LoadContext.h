@@ -1,0 +1,84 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include <json/value.h>
+
+#include "datamodel/core/LumarekJson.h"
+#include "datamodel/core/LumarekUniqueId.h"
+#include "datamodel/core/ObjectStates.h"
+
+namespace LumarekDataModel {
+
+class LumarekObject;
+
+// The state of one project load, created and filled by whoever starts the load: the folder, the
+// storage mode, the object JSON of every object looked up so far (relationships merged in), and
+// the converted flag. In single-file mode the creator puts every object's JSON into jsonCache
+// before reading starts; nothing is then read from disk.
+class LoadContext {
+public:
+    LoadContext() = default;
+    LoadContext(std::string folder, EStorageMode storageMode);
+
+    const std::string& getFolder() const { return folder; }
+    const EStorageMode& getStorageMode() const { return storageMode; }
+
+    // The object JSON of the id, read once and then served from the cache. 0 with a copy in out;
+    // otherwise a code (-9968 undefined id, -9972 single file and not cached, -9978 invalid id,
+    // -9994 no file, -9996 unreadable file, -9995 no usable "data" element 0) and out unchanged.
+    // The id is validated before any file is touched. Reports nothing.
+    int getObjectJson(const LumarekUniqueId& id, LumarekJson& out);
+
+    // The "relationships" member of the id's cached object JSON, loaded as getObjectJson does;
+    // a null value when there is none or the object cannot be had. Points into the cache: copy it
+    // before the next call.
+    const Json::Value& getRelationships(const LumarekUniqueId& id);
+
+    // The ids whose relationships are being followed right now, outermost first. A relationship
+    // that leads back to one of them is a cycle.
+    bool isOnLoadPath(const std::string& id) const;
+    void enterLoadPath(const std::string& id) { loadPath.push_back(id); }
+    void leaveLoadPath() { loadPath.pop_back(); }
+
+    std::string folder;
+    EStorageMode storageMode = eFilePerObject;
+    std::map<std::string, Json::Value> jsonCache;
+    // Set by the creator when the data was converted from an older stored form: every unique
+    // object read through the context is rewritten at the next save.
+    bool converted = false;
+    std::vector<std::string> loadPath;
+};
+
+// Keeps an id on the load path for the lifetime of the guard.
+class LoadPathGuard {
+public:
+    LoadPathGuard(LoadContext& context, const std::string& id) : context_(context) { context_.enterLoadPath(id); }
+    ~LoadPathGuard() { context_.leaveLoadPath(); }
+    LoadPathGuard(const LoadPathGuard&) = delete;
+    LoadPathGuard& operator=(const LoadPathGuard&) = delete;
+
+private:
+    LoadContext& context_;
+};
+
+// Parses one JSON file (a UTF-8 path): 0 and the root value; -9989 when it cannot be opened;
+// -9975 or -9995 (jsonParseErrorCode) when it does not parse.
+std::pair<int, Json::Value> readJsonFile(const std::string& path);
+
+// The object JSON of every object named in the relationships (single and array "data" entries)
+// and, depth first, of the objects those name in turn. Entries that cannot be had are left out;
+// an object reached along two paths stands in the result twice, while an entry that leads back to
+// an object already on the walk's own path is left out, so a cycle ends the walk. object is not
+// used.
+std::vector<LumarekJson> collectForwardRelatedObjects(LumarekObject& object, LoadContext& context,
+                                                      const LumarekJson& relationships);
+
+// True when the object's exact dynamic type is listed (a listed base class does not match).
+bool isTypeListed(const std::vector<const std::type_info*>& types, const LumarekObject* object);
+
+} // namespace LumarekDataModel

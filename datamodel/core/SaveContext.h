@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datamodel/core/LumarekJson.h"
+#include "datamodel/core/LumarekUniqueId.h"
+#include "datamodel/core/ObjectStates.h"
+
+namespace LumarekDataModel {
+
+class LumarekEnum;
+class LumarekUniqueObject;
+class MessageLog;
+
+// The project writer's side of a save. Objects hand over their property values, relationship
+// entries and data-file attributes by their ids, and ask for their object file; the writer owns the
+// file formats. The operations keep this slot order; the results of the value operations are not
+// used by the data model.
+class SaveContext {
+public:
+    // 0: the folder being written.
+    virtual const std::string& getFolder() const = 0;
+    // 1: the save flags the writer runs with (the data model itself does not ask).
+    virtual std::uint32_t getSaveFlags() const = 0;
+    // 2: writes the object's file (type name: what the object's getTypeName gives); 0 or a code.
+    virtual int writeObjectFile(LumarekUniqueObject& object, const std::string& typeName, MessageLog* messages) = 0;
+    // 3: the storage mode of the project being written.
+    virtual EStorageMode getStorageMode() const = 0;
+    // 4: one relationship entry of the owner under the property name as given (arrays and pointers
+    // pass it unchanged, embedded objects lower-cased). isArray: an object array's entry; an array
+    // emptied by removals sends the empty type name with the undefined id. 0 or a code.
+    virtual int writeRelationship(const LumarekUniqueId& ownerId, const std::string& propertyName,
+                                  const std::string& typeName, const LumarekUniqueId& targetId, bool isArray,
+                                  MessageLog* messages, bool incrementalEntry) = 0;
+    // 5 to 12: one property value of the object.
+    virtual int writeString(const LumarekUniqueId& objectId, const std::string& name, const std::string& text) = 0;
+    virtual int writeEnum(const LumarekUniqueId& objectId, const std::string& name, const LumarekEnum& value) = 0;
+    virtual int writeBool(const LumarekUniqueId& objectId, const std::string& name, bool value) = 0;
+    virtual int writeInteger(const LumarekUniqueId& objectId, const std::string& name, std::int64_t value) = 0;
+    virtual int writeUnsigned(const LumarekUniqueId& objectId, const std::string& name, std::uint64_t value) = 0;
+    virtual int writeDouble(const LumarekUniqueId& objectId, const std::string& name, double value) = 0;
+    virtual int writeFloat(const LumarekUniqueId& objectId, const std::string& name, float value) = 0;
+    virtual int writeJson(const LumarekUniqueId& objectId, const std::string& name, const LumarekJson& value) = 0;
+    // 13: an inline value list already rendered as JSON array text, spliced in as it is.
+    virtual int writeArrayText(const LumarekUniqueId& ownerId, const std::string& name, const std::string& jsonText) = 0;
+    // 14: one member of the object's "datafileattributes".
+    virtual int writeDataFileAttribute(const LumarekUniqueId& objectId, const std::string& key,
+                                       const std::string& text) = 0;
+    // 15: the object carries data kept from a newer version; the writer takes it from the object.
+    virtual void registerForwardDataObject(const LumarekUniqueId& objectId) = 0;
+
+    virtual ~SaveContext() = default;
+
+    // The ids written into a single-file project, each once; filled by the objects themselves.
+    std::vector<std::string> writtenIds;
+};
+
+} // namespace LumarekDataModel

@@ -1,0 +1,425 @@
+#include "platform/ldm/JsonProjectWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "datamodel/core/FileUtilities.h"
+#include "datamodel/core/LumarekUniqueObject.h"
+#include "datamodel/core/MessageLog.h"
+#include "datamodel/core/MessageTexts.h"
+#include "datamodel/core/ResultCodes.h"
+#include "datamodel/core/ValueConversions.h"
+#include "datamodel/enums/LumarekEnum.h"
+#include "platform/ldm/ProjectLoading.h"
+#include "platform/os/FileSystem.h"
+
+namespace Ka::Ldm {
+
+using namespace LumarekDataModel;
+
+namespace {
+
+bool isKnownName(const std::vector<std::string>& known, const std::string& name)
+{
+    return std::find(known.begin(), known.end(), toLowerCase(name)) != known.end();
+}
+
+std::string objectFileText(const std::string& objectText)
+{
+    return "{\n\t\"data\": [\n\t\t" + objectText + "\n\t]\n}\n";
+}
+
+std::string relationshipsFileText(const Json::Value& relationships)
+{
+    return "{\n\t\"relationships\": " + renderJson(relationships, 1) + "\n}\n";
+}
+
+std::string stringMember(const Json::Value& object, const char* key)
+{
+    if (!object.isObject() || !object.isMember(key) || !object[key].isString()) {
+        return std::string();
+    }
+    return object[key].asString();
+}
+
+} // namespace
+
+JsonProjectWriter::JsonProjectWriter(std::string folder, EStorageMode mode, std::uint32_t saveFlags)
+    : folder_(std::move(folder)), mode_(mode), saveFlags_(saveFlags)
+{
+}
+
+JsonProjectWriter::~JsonProjectWriter() = default;
+
+int JsonProjectWriter::save(LumarekObject& root, MessageLog* messages, std::uint8_t dataFileFlag)
+{
+    int code = begin(messages);
+    if (code == eOk) {
+        code = writeRoot(root, messages, dataFileFlag);
+    }
+    const int finished = finish(messages);
+    return code != eOk ? code : finished;
+}
+
+int JsonProjectWriter::begin(MessageLog* messages)
+{
+    if (folder_.empty() || !Ks::OS::createDirectories(utf8ToWide(folder_))) {
+        return messages->addMessage(eErrorEmptyPath, ("Cannot create folder " + folder_).c_str(), ObjectRef{});
+    }
+    held_ = std::make_unique<LoadContext>();
+    createLoadContext(folder_, mode_, *held_);
+    heldCache_.clear();
+    return eOk;
+}
+
+int JsonProjectWriter::writeRoot(LumarekObject& root, MessageLog* messages, std::uint8_t dataFileFlag)
+{
+    const PropertyDescriptor none{nullptr, nullptr, nullptr, 0, ePropertyEnd, false, nullptr};
+    return root.write(none, *this, messages, 0, saveFlags_, LumarekUniqueId::Undefined(), &dataFileFlag);
+}
+
+const std::string& JsonProjectWriter::getFolder() const { return folder_; }
+
+std::uint32_t JsonProjectWriter::getSaveFlags() const { return saveFlags_; }
+
+EStorageMode JsonProjectWriter::getStorageMode() const { return mode_; }
+
+JsonProjectWriter::PendingObject& JsonProjectWriter::pending(const std::string& id) { return objects_[id]; }
+
+int JsonProjectWriter::writeObjectFile(LumarekUniqueObject& object, const std::string& typeName, MessageLog* messages)
+{
+    const std::string id = object.getId().toString();
+    // The id names the file: nothing but a plain id becomes a file name.
+    if (!isValidId(id, false, true)) {
+        return messages->addMessage(eErrorInvalidObjectId, MessageTexts::invalidObjectId(id).c_str(),
+                                    ObjectRef{id, typeName});
+    }
+    PendingObject& target = pending(id);
+    if (!target.fileRequested) {
+        fileOrder_.push_back(id);
+    }
+    target.fileRequested = true;
+    target.typeName = typeName;
+
+    target.externalData = Json::Value();
+    for (const auto& group : object.externalData) {
+        Json::Value& entries = target.externalData[group.first];
+        entries = Json::Value(Json::objectValue);
+        for (const auto& entry : group.second) {
+            entries[entry.first] = entry.second;
+        }
+    }
+
+    // What the object kept from a newer version, without what this version writes itself.
+    target.keptTopLevel = Json::Value();
+    target.keptAttributes = Json::Value();
+    const Json::Value& forward = *object.forwardData.getValue();
+    if (forward.isObject()) {
+        const std::vector<std::string> known = object.getPropertyNames();
+        static const char* const ownMembers[] = {"id", "type", "attributes", "relationships", "datafileattributes"};
+        for (const std::string& name : forward.getMemberNames()) {
+            const bool own = std::find(std::begin(ownMembers), std::end(ownMembers), name) != std::end(ownMembers);
+            if (!own && !isKnownName(known, name)) {
+                target.keptTopLevel[name] = forward[name];
+            }
+        }
+        const Json::Value& attributes = forward["attributes"];
+        if (attributes.isObject()) {
+            for (const std::string& name : attributes.getMemberNames()) {
+                if (name != "ExternalData" && !isKnownName(known, name)) {
+                    target.keptAttributes[name] = attributes[name];
+                }
+            }
+        }
+    }
+    target.keptRelationships = *object.forwardRelationships.getValue();
+    target.keptObjects.clear();
+    for (const LumarekJson& kept : object.forwardObjects) {
+        target.keptObjects.push_back(*kept.getValue());
+    }
+    return eOk;
+}
+
+int JsonProjectWriter::writeRelationship(const LumarekUniqueId& ownerId, const std::string& propertyName,
+                                         const std::string& typeName, const LumarekUniqueId& targetId, bool isArray,
+                                         MessageLog* messages, bool /*incrementalEntry*/)
+{
+    const std::string& owner = ownerId.toString();
+    if (!isValidId(owner, false, true)) {
+        return messages->addMessage(eErrorInvalidObjectId, MessageTexts::invalidObjectId(owner).c_str(),
+                                    ObjectRef{owner, std::string()});
+    }
+    PendingRelationship& relationship = relationships_[owner][toLowerCase(propertyName)];
+    relationship.isArray = isArray;
+    // An array emptied by removals sends the empty type with the undefined id: no entry.
+    if (typeName.empty() && targetId.isUndefined()) {
+        return eOk;
+    }
+    Json::Value entry(Json::objectValue);
+    entry["id"] = targetId.toString();
+    entry["type"] = typeName;
+    if (!isArray) {
+        relationship.entries = Json::Value(Json::arrayValue);
+    }
+    relationship.entries.append(entry);
+    return eOk;
+}
+
+int JsonProjectWriter::writeString(const LumarekUniqueId& objectId, const std::string& name, const std::string& text)
+{
+    pending(objectId.toString()).attributes.set(name, Json::Value(text));
+    return eOk;
+}
+
+int JsonProjectWriter::writeEnum(const LumarekUniqueId& objectId, const std::string& name, const LumarekEnum& value)
+{
+    pending(objectId.toString()).attributes.set(name, Json::Value(value.toString(true)));
+    return eOk;
+}
+
+int JsonProjectWriter::writeBool(const LumarekUniqueId& objectId, const std::string& name, bool value)
+{
+    pending(objectId.toString()).attributes.set(name, Json::Value(value));
+    return eOk;
+}
+
+int JsonProjectWriter::writeInteger(const LumarekUniqueId& objectId, const std::string& name, std::int64_t value)
+{
+    pending(objectId.toString()).attributes.set(name, Json::Value(static_cast<Json::Int64>(value)));
+    return eOk;
+}
+
+int JsonProjectWriter::writeUnsigned(const LumarekUniqueId& objectId, const std::string& name, std::uint64_t value)
+{
+    pending(objectId.toString()).attributes.set(name, Json::Value(static_cast<Json::UInt64>(value)));
+    return eOk;
+}
+
+int JsonProjectWriter::writeDouble(const LumarekUniqueId& objectId, const std::string& name, double value)
+{
+    pending(objectId.toString()).attributes.set(name, std::isnan(value) ? Json::Value() : Json::Value(value));
+    return eOk;
+}
+
+int JsonProjectWriter::writeFloat(const LumarekUniqueId& objectId, const std::string& name, float value)
+{
+    pending(objectId.toString())
+        .attributes.set(name, std::isnan(value) ? Json::Value() : Json::Value(static_cast<double>(value)));
+    return eOk;
+}
+
+int JsonProjectWriter::writeJson(const LumarekUniqueId& objectId, const std::string& name, const LumarekJson& value)
+{
+    pending(objectId.toString()).attributes.set(name, *value.getValue());
+    return eOk;
+}
+
+int JsonProjectWriter::writeArrayText(const LumarekUniqueId& ownerId, const std::string& name,
+                                      const std::string& jsonText)
+{
+    pending(ownerId.toString()).attributes.setText(name, jsonText);
+    return eOk;
+}
+
+int JsonProjectWriter::writeDataFileAttribute(const LumarekUniqueId& objectId, const std::string& key,
+                                              const std::string& text)
+{
+    pending(objectId.toString()).dataFileAttributes[key] = text;
+    return eOk;
+}
+
+void JsonProjectWriter::registerForwardDataObject(const LumarekUniqueId& objectId)
+{
+    forwardDataObjects_.insert(objectId.toString());
+}
+
+const Json::Value& JsonProjectWriter::held(const std::string& id)
+{
+    const auto cached = heldCache_.find(id);
+    if (cached != heldCache_.end()) {
+        return cached->second;
+    }
+    LumarekJson json;
+    LumarekUniqueId lookup = LumarekUniqueId::Undefined();
+    const bool found = held_ != nullptr && lookup.assign(id) && held_->getObjectJson(lookup, json) == eOk;
+    return heldCache_.emplace(id, found ? *json.getValue() : Json::Value()).first->second;
+}
+
+bool JsonProjectWriter::isPresent(const std::string& id)
+{
+    const auto object = objects_.find(id);
+    if (object != objects_.end() && object->second.fileRequested) {
+        return true;
+    }
+    return !held(id).isNull();
+}
+
+Json::Value JsonProjectWriter::mergedRelationships(const std::string& id)
+{
+    Json::Value merged(Json::objectValue);
+    const auto object = objects_.find(id);
+    if (object != objects_.end() && object->second.keptRelationships.isObject()) {
+        for (const std::string& key : object->second.keptRelationships.getMemberNames()) {
+            merged[key] = object->second.keptRelationships[key];
+        }
+    }
+    const Json::Value& heldObject = held(id);
+    if (heldObject.isObject() && heldObject["relationships"].isObject()) {
+        const Json::Value& heldRelationships = heldObject["relationships"];
+        for (const std::string& key : heldRelationships.getMemberNames()) {
+            Json::Value member = heldRelationships[key];
+            // Entries whose object is gone from the folder would fail the next load.
+            if (member.isObject() && member["data"].isArray()) {
+                Json::Value kept(Json::arrayValue);
+                for (const Json::Value& entry : member["data"]) {
+                    const std::string target = stringMember(entry, "id");
+                    if (!target.empty() && isPresent(target)) {
+                        kept.append(entry);
+                    }
+                }
+                member["data"] = kept;
+            } else if (member.isObject() && member["data"].isObject()) {
+                const std::string target = stringMember(member["data"], "id");
+                if (target.empty() || !isPresent(target)) {
+                    merged.removeMember(key);
+                    continue;
+                }
+            }
+            merged[key] = member;
+        }
+    }
+    const auto received = relationships_.find(id);
+    if (received != relationships_.end()) {
+        for (const auto& entry : received->second) {
+            Json::Value member(Json::objectValue);
+            const PendingRelationship& relationship = entry.second;
+            if (relationship.isArray || relationship.entries.empty()) {
+                member["data"] = relationship.entries;
+            } else {
+                member["data"] = relationship.entries[relationship.entries.size() - 1];
+            }
+            merged[entry.first] = member;
+        }
+    }
+    return merged;
+}
+
+std::string JsonProjectWriter::renderObject(const std::string& id, const Json::Value& relationships, int level)
+{
+    PendingObject& object = pending(id);
+    JsonObjectText text;
+    if (object.keptTopLevel.isObject()) {
+        for (const std::string& name : object.keptTopLevel.getMemberNames()) {
+            text.set(name, object.keptTopLevel[name]);
+        }
+    }
+    text.set("id", Json::Value(id));
+    text.set("type", Json::Value(object.typeName));
+    JsonObjectText attributes = object.attributes;
+    if (object.keptAttributes.isObject()) {
+        for (const std::string& name : object.keptAttributes.getMemberNames()) {
+            if (!attributes.has(name)) {
+                attributes.set(name, object.keptAttributes[name]);
+            }
+        }
+    }
+    if (object.externalData.isObject() && !object.externalData.empty()) {
+        attributes.set("ExternalData", object.externalData);
+    }
+    text.setText("attributes", attributes.render(level + 1));
+    if (!relationships.empty()) {
+        text.set("relationships", relationships);
+    }
+    if (object.dataFileAttributes.isObject() && !object.dataFileAttributes.empty()) {
+        text.set("datafileattributes", object.dataFileAttributes);
+    }
+    return text.render(level);
+}
+
+int JsonProjectWriter::writeFile(const std::string& name, const std::string& content, MessageLog* messages)
+{
+    const std::string path = joinPath(folder_, name);
+    if (!Ks::OS::writeFile(utf8ToWide(path), content)) {
+        return messages->addMessage(eErrorCannotSave, ("Cannot write file " + path).c_str(), ObjectRef{});
+    }
+    writtenFiles_.push_back(name);
+    return eOk;
+}
+
+int JsonProjectWriter::finish(MessageLog* messages)
+{
+    // Everything is laid out before the first file is written, so that what the folder held is
+    // read before it is replaced.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::set<std::string> written(fileOrder_.begin(), fileOrder_.end());
+    std::vector<std::string> singleFileObjects;
+
+    for (const std::string& id : fileOrder_) {
+        const Json::Value relationships = mergedRelationships(id);
+        const std::string objectText = renderObject(id, relationships, 2);
+        if (mode_ == eSingleFile) {
+            singleFileObjects.push_back(objectText);
+            continue;
+        }
+        files.emplace_back(id + ".json", objectFileText(objectText));
+        // A relationships file beside the object file replaces its relationships on load.
+        if (fileExists(folder_, id + ".relationships.json")) {
+            files.emplace_back(id + ".relationships.json", relationshipsFileText(relationships));
+        }
+    }
+    if (mode_ == eFilePerObject) {
+        for (const auto& owner : relationships_) {
+            const std::string& id = owner.first;
+            if (written.count(id) != 0 || held(id).isNull()) {
+                continue;
+            }
+            const Json::Value relationships = mergedRelationships(id);
+            const Json::Value& heldRelationships = held(id)["relationships"];
+            const Json::Value previous = heldRelationships.isObject() ? heldRelationships : Json::Value(Json::objectValue);
+            if (relationships != previous) {
+                files.emplace_back(id + ".relationships.json", relationshipsFileText(relationships));
+            }
+        }
+    }
+    // The objects that unknown data leads to go back with their owners.
+    for (const std::string& id : fileOrder_) {
+        for (const Json::Value& kept : pending(id).keptObjects) {
+            const std::string keptId = stringMember(kept, "id");
+            if (!isValidId(keptId, false, true) || written.count(keptId) != 0) {
+                continue;
+            }
+            written.insert(keptId);
+            const std::string text = renderJson(kept, 2);
+            if (mode_ == eSingleFile) {
+                singleFileObjects.push_back(text);
+            } else if (held(keptId) != kept) {
+                files.emplace_back(keptId + ".json", objectFileText(text));
+            }
+        }
+    }
+    if (mode_ == eSingleFile) {
+        std::string content = "{\n\t\"data\": [";
+        for (std::size_t i = 0; i < singleFileObjects.size(); ++i) {
+            content += (i == 0 ? "\n\t\t" : ",\n\t\t") + singleFileObjects[i];
+        }
+        content += singleFileObjects.empty() ? "]\n}\n" : "\n\t]\n}\n";
+        files.emplace_back(kProjectFileName, content);
+    }
+
+    int result = eOk;
+    for (const auto& file : files) {
+        const int code = writeFile(file.first, file.second, messages);
+        if (result == eOk) {
+            result = code;
+        }
+    }
+    objects_.clear();
+    fileOrder_.clear();
+    relationships_.clear();
+    heldCache_.clear();
+    held_.reset();
+    return result;
+}
+
+} // namespace Ka::Ldm

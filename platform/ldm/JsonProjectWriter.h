@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "datamodel/core/LoadContext.h"
+#include "datamodel/core/LumarekObject.h"
+#include "datamodel/core/SaveContext.h"
+#include "platform/ldm/JsonText.h"
+
+namespace Ka::Ldm {
+
+// The project writer's save context: a JSON project writer whose folders the data model's reading
+// engine reads back, in both storage modes.
+//
+// Objects hand over their values by id while they write themselves; the writer keeps them per id
+// and lays out an object's file when the object asks for it. The files themselves are written by
+// finish(): one "<id>.json" per object ({"data": [object]}) or one "project.json"
+// ({"data": [object, ...]}, see ProjectLoading.h), named from the id and the storage mode being
+// written. Relationship keys are written lower-cased; a key that received entries in this save takes
+// exactly those, every other key keeps what the target folder holds (entries whose object is gone
+// from it are dropped) or what the object kept from a newer version. An object whose file is not
+// rewritten but whose relationships changed gets a complete "<id>.relationships.json". Data kept
+// from newer versions (unknown attributes and top-level members, unknown relationship keys and the
+// objects they lead to) is written back with the object.
+class JsonProjectWriter : public LumarekDataModel::SaveContext {
+public:
+    JsonProjectWriter(std::string folder, LumarekDataModel::EStorageMode mode, std::uint32_t saveFlags);
+    ~JsonProjectWriter() override;
+
+    // Creates the folder, writes the root object (which writes everything it reaches) and then the
+    // files. dataFileFlag asks for text copies of binary data. 0 or the first failure.
+    int save(LumarekDataModel::LumarekObject& root, LumarekDataModel::MessageLog* messages,
+             std::uint8_t dataFileFlag = 0);
+    // The steps of save, for a save of several roots: begin, write each root, finish.
+    int begin(LumarekDataModel::MessageLog* messages);
+    int writeRoot(LumarekDataModel::LumarekObject& root, LumarekDataModel::MessageLog* messages,
+                  std::uint8_t dataFileFlag = 0);
+    int finish(LumarekDataModel::MessageLog* messages);
+
+    // The file names written by finish, in the order written.
+    const std::vector<std::string>& writtenFiles() const { return writtenFiles_; }
+    // The ids announced through registerForwardDataObject.
+    const std::set<std::string>& forwardDataObjects() const { return forwardDataObjects_; }
+
+    const std::string& getFolder() const override;
+    std::uint32_t getSaveFlags() const override;
+    int writeObjectFile(LumarekDataModel::LumarekUniqueObject& object, const std::string& typeName,
+                        LumarekDataModel::MessageLog* messages) override;
+    LumarekDataModel::EStorageMode getStorageMode() const override;
+    int writeRelationship(const LumarekDataModel::LumarekUniqueId& ownerId, const std::string& propertyName,
+                          const std::string& typeName, const LumarekDataModel::LumarekUniqueId& targetId, bool isArray,
+                          LumarekDataModel::MessageLog* messages, bool incrementalEntry) override;
+    int writeString(const LumarekDataModel::LumarekUniqueId& objectId, const std::string& name,
+                    const std::string& text) override;
+    int writeEnum(const LumarekDataModel::LumarekUniqueId& objectId, const std::string& name,
+                  const LumarekDataModel::LumarekEnum& value) override;
+    int writeBool(const LumarekDataModel::LumarekUniqueId& objectId, const std::string& name, bool value) override;
+    int writeInteger(const LumarekDataModel::LumarekUniqueId& objectId, const std::string& name,
+                     std::int64_t value) override;
+    int writeUnsigned(const LumarekDataModel::LumarekUniqueId& objectId, const std::string& name,
+                      std::uint64_t value) override;
+    int writeDouble(const LumarekDataModel::LumarekUniqueId& objectId, const std::string& name, double value) override;
+    int writeFloat(const LumarekDataModel::LumarekUniqueId& objectId, const std::string& name, float value) override;
+    int writeJson(const LumarekDataModel::LumarekUniqueId& objectId, const std::string& name,
+                  const LumarekDataModel::LumarekJson& value) override;
+    int writeArrayText(const LumarekDataModel::LumarekUniqueId& ownerId, const std::string& name,
+                       const std::string& jsonText) override;
+    int writeDataFileAttribute(const LumarekDataModel::LumarekUniqueId& objectId, const std::string& key,
+                               const std::string& text) override;
+    void registerForwardDataObject(const LumarekDataModel::LumarekUniqueId& objectId) override;
+
+private:
+    struct PendingObject {
+        JsonObjectText attributes;
+        Json::Value dataFileAttributes;
+        bool fileRequested = false;
+        std::string typeName;
+        // Kept from a newer version: top-level members and attributes this version does not know.
+        Json::Value keptTopLevel;
+        Json::Value keptAttributes;
+        Json::Value keptRelationships;
+        std::vector<Json::Value> keptObjects;
+        Json::Value externalData;
+    };
+    struct PendingRelationship {
+        bool isArray = false;
+        Json::Value entries{Json::arrayValue};
+    };
+
+    PendingObject& pending(const std::string& id);
+    // What the target folder holds for the id (relationships merged in); null when nothing.
+    const Json::Value& held(const std::string& id);
+    bool isPresent(const std::string& id);
+    Json::Value mergedRelationships(const std::string& id);
+    std::string renderObject(const std::string& id, const Json::Value& relationships, int level);
+    int writeFile(const std::string& name, const std::string& content, LumarekDataModel::MessageLog* messages);
+
+    std::string folder_;
+    LumarekDataModel::EStorageMode mode_;
+    std::uint32_t saveFlags_;
+    std::map<std::string, PendingObject> objects_;
+    std::vector<std::string> fileOrder_;
+    std::map<std::string, std::map<std::string, PendingRelationship>> relationships_;
+    std::set<std::string> forwardDataObjects_;
+    std::unique_ptr<LumarekDataModel::LoadContext> held_;
+    std::map<std::string, Json::Value> heldCache_;
+    std::vector<std::string> writtenFiles_;
+};
+
+} // namespace Ka::Ldm

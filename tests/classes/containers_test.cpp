@@ -1,0 +1,236 @@
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "datamodel/classes/LumarekClasses.h"
+// Element types the schema does not hold yet are instantiated here.
+#include "datamodel/containers/LumarekObjectsArrayImpl.h"
+#include "datamodel/containers/LumarekPtrImpl.h"
+#include "datamodel/core/MessageLog.h"
+
+using namespace LumarekDataModel;
+
+namespace {
+
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+} // namespace
+
+TEST(ObjectsArray, AddStoresACloneWithTheSameId)
+{
+    LumarekObjectsArray<PairFloat64> curve;
+    PairFloat64 point;
+    point.First = 2.0;
+    EXPECT_EQ(curve.add(point), 0);
+    EXPECT_EQ(curve.state, eNew);
+    ASSERT_EQ(curve.elements.size(), 1u);
+    EXPECT_NE(curve.elements[0].get(), &point);
+    EXPECT_EQ(curve.elements[0]->getId(), point.getId());
+    EXPECT_EQ(curve.elements[0]->First, 2.0);
+    ASSERT_EQ(curve.addedObjects.size(), 1u);
+    EXPECT_EQ(curve.addedObjects[0], curve.elements[0]);
+    EXPECT_TRUE(curve.contains(point));
+    EXPECT_EQ(curve.add(PairFloat64()), 1);
+}
+
+TEST(ObjectsArray, AddRefusesDuplicatesOtherClassesAndPartiallyLoadedArrays)
+{
+    LumarekObjectsArray<PairFloat64> curve;
+    PairFloat64 point;
+    ASSERT_EQ(curve.add(point), 0);
+    EXPECT_EQ(curve.add(point), -1);
+    EXPECT_EQ(curve.add(Point3d()), -1);
+    EXPECT_EQ(curve.elements.size(), 1u);
+
+    curve.setLoaded(true);
+    EXPECT_EQ(curve.add(PairFloat64()), -1);
+    EXPECT_EQ(curve.elements.size(), 1u);
+}
+
+TEST(ObjectsArray, AddOnALoadedArrayMarksItModified)
+{
+    LumarekObjectsArray<ApplicationDataItem> fields;
+    fields.setLoaded(false);
+    ASSERT_EQ(fields.add(ApplicationDataItem()), 0);
+    EXPECT_EQ(fields.state, eModified);
+    EXPECT_TRUE(fields.needsSave(eSaveIncremental));
+}
+
+TEST(ObjectsArray, AcceptsElementsOfDerivedClasses)
+{
+    LumarekObjectsArray<LoadBase> loads;
+    EXPECT_EQ(loads.add(TransientForceLoad()), 0);
+    EXPECT_STREQ(loads.elements[0]->getTypeName(), "TransientForceLoad");
+}
+
+TEST(ObjectsArray, RemoveKeepsTheElementForTheCleanUpOfTheNextWrite)
+{
+    LumarekObjectsArray<PairFloat64> curve;
+    PairFloat64 point;
+    curve.add(point);
+    curve.setSaved();
+    LoadOptions options;
+    options.removeFiles = true;
+    EXPECT_TRUE(curve.remove(point.getId(), options));
+    EXPECT_TRUE(curve.elements.empty());
+    EXPECT_TRUE(curve.addedObjects.empty());
+    ASSERT_EQ(curve.removedObjects.size(), 1u);
+    EXPECT_TRUE(curve.removedObjects[0].options.removeFiles);
+    EXPECT_EQ(curve.state, eModified);
+    EXPECT_FALSE(curve.remove(point.getId(), options));
+}
+
+TEST(ObjectsArray, EqualityFollowsTheElementsInOrder)
+{
+    LumarekObjectsArray<PairFloat64> a;
+    LumarekObjectsArray<PairFloat64> b;
+    EXPECT_TRUE(a.isEqual(b, false, false));
+    auto first = std::make_shared<PairFloat64>();
+    auto second = std::make_shared<PairFloat64>();
+    a.elements = {first, second};
+    b.elements = {first, second};
+    EXPECT_TRUE(a.isEqual(b, false, false));
+    b.elements = {second, first};
+    EXPECT_FALSE(a.isEqual(b, false, false));
+    b.elements = {first};
+    EXPECT_FALSE(a.isEqual(b, false, false));
+}
+
+TEST(Containers, AreNeverEqualToAContainerOfAnotherKind)
+{
+    LumarekObjectsArray<PairFloat64> pairs;
+    LumarekObjectsArray<ApplicationDataItem> fields;
+    LumarekPtr<GeometryIdealizationBase> pointer;
+    LumarekPtr<Plane3d> otherPointer;
+    LumarekArray<double> doubles;
+    LumarekArray<bool> flags;
+    const LumarekObject* containers[] = {&pairs, &fields, &pointer, &otherPointer, &doubles, &flags};
+    for (const LumarekObject* a : containers) {
+        for (const LumarekObject* b : containers) {
+            EXPECT_EQ(a->isEqual(*b, false, false), a == b);
+        }
+    }
+    // No container equals a unique object.
+    Sphere sphere;
+    for (const LumarekObject* a : containers) {
+        EXPECT_FALSE(a->isEqual(sphere, false, false));
+    }
+}
+
+TEST(ObjectsArray, ReportsUnderItsFirstElementsTypeNameOrItsOwn)
+{
+    MessageLog log;
+    LumarekObjectsArray<LoadBase> loads;
+    EXPECT_EQ(loads.reportMessage(&log, -10000, "text"), -10000);
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0].typeName, "LumarekObjectsArray<LoadBase>");
+    EXPECT_EQ(log.errors[0].objectId, "");
+    EXPECT_EQ(log.errors[0].text, "text");
+
+    loads.add(ForceLoad());
+    loads.add(PressureLoad());
+    loads.reportMessage(&log, 3, "note");
+    ASSERT_EQ(log.infos.size(), 1u);
+    EXPECT_EQ(log.infos[0].typeName, "LumarekObjectsArray<ForceLoad>");
+}
+
+TEST(Pointer, CopiesShareTheTargetAndFreshPointersHaveFreshIds)
+{
+    LumarekPtr<GeometryIdealizationBase> pointer;
+    EXPECT_FALSE(pointer.target);
+    EXPECT_TRUE(pointer.isPtr());
+    EXPECT_NE(pointer.targetId, LumarekPtr<GeometryIdealizationBase>().targetId);
+    auto sphere = std::make_shared<Sphere>();
+    pointer.target = sphere;
+    LumarekPtr<GeometryIdealizationBase> copy(pointer);
+    EXPECT_EQ(copy.target, sphere);
+    EXPECT_EQ(copy.targetId, pointer.targetId);
+    std::static_pointer_cast<Sphere>(copy.target)->Radius = 4.0;
+    EXPECT_EQ(sphere->Radius, 4.0);
+}
+
+TEST(Pointer, EqualityComparesTargets)
+{
+    LumarekPtr<GeometryIdealizationBase> a;
+    LumarekPtr<GeometryIdealizationBase> b;
+    EXPECT_TRUE(a.isEqual(b, false, false));
+    auto sphere = std::make_shared<Sphere>();
+    a.target = sphere;
+    EXPECT_FALSE(a.isEqual(b, false, false));
+    EXPECT_FALSE(b.isEqual(a, false, false));
+    b.target = std::make_shared<Sphere>(*sphere);
+    EXPECT_TRUE(a.isEqual(b, false, false));
+    std::static_pointer_cast<Sphere>(b.target)->Radius = 1.0;
+    EXPECT_FALSE(a.isEqual(b, false, false));
+    // A pointer equals the object it points to.
+    EXPECT_TRUE(a.isEqual(*sphere, false, false));
+    EXPECT_FALSE(a.isEqual(Sphere(), false, false));
+}
+
+TEST(Pointer, ReplacingTheSavedTargetKeepsItForTheCleanUp)
+{
+    LumarekPtr<GeometryIdealizationBase> pointer;
+    auto first = std::make_shared<Sphere>();
+    pointer.target = first;
+    pointer.savedTarget = first;
+    pointer.setLoaded(false);
+    auto second = std::make_shared<Sphere>();
+    pointer.setTarget(second);
+    EXPECT_EQ(pointer.target, second);
+    EXPECT_EQ(pointer.removedTarget, first);
+    EXPECT_FALSE(pointer.savedTarget);
+    EXPECT_EQ(pointer.state, eModified);
+    MessageLog log;
+    pointer.reportMessage(&log, 1000, "w");
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_EQ(log.warnings[0].typeName, "LumarekPtr<Sphere>");
+    LumarekPtr<Plane3d>().reportMessage(&log, 1000, "w");
+    EXPECT_EQ(log.warnings[1].typeName, "LumarekPtr<Plane3d>");
+}
+
+TEST(ValueArray, EqualityTreatsNotANumberAndSignedZerosAsEqual)
+{
+    LumarekArray<double> a;
+    LumarekArray<double> b;
+    a.values = {notANumber, 0.0};
+    b.values = {notANumber, -0.0};
+    EXPECT_TRUE(a.isEqual(b, false, false));
+    b.values = {1.0, 0.0};
+    EXPECT_FALSE(a.isEqual(b, false, false));
+    b.values = {notANumber, 0.0, 1.0};
+    EXPECT_FALSE(a.isEqual(b, false, false));
+}
+
+TEST(ValueArray, CopyHoldsItsOwnValuesAndState)
+{
+    LumarekArray<std::string> labels;
+    labels.values = {"a"};
+    labels.setLoaded(false);
+    LumarekArray<std::string> copy(labels);
+    EXPECT_EQ(copy.state, eLoaded);
+    copy.append("b");
+    EXPECT_EQ(copy.state, eModified);
+    EXPECT_EQ(labels.values.size(), 1u);
+    EXPECT_EQ(labels.state, eLoaded);
+}
+
+TEST(ValueArray, JsonTextPutsEachValueOnALineOfItsOwn)
+{
+    LumarekArray<double> doubles;
+    EXPECT_EQ(doubles.toJsonText(1), "[]");
+    doubles.values = {1.0, 2.5, notANumber};
+    EXPECT_EQ(doubles.toJsonText(1), "[\n\t\t\t\t1.0,\n\t\t\t\t2.5,\n\t\t\t\tnull\n\t\t\t]");
+    doubles.values = {0.1, 1e20, -0.0};
+    EXPECT_EQ(doubles.toJsonText(0), "[\n\t\t\t0.10000000000000001,\n\t\t\t1e+20,\n\t\t\t-0.0\n\t\t]");
+
+    LumarekArray<std::string> texts;
+    texts.values = {"a\"b\\c\n"};
+    EXPECT_EQ(texts.toJsonText(0), "[\n\t\t\t\"a\\\"b\\\\c\\n\"\n\t\t]");
+
+    LumarekArray<bool> flags;
+    flags.values = {true, false};
+    EXPECT_EQ(flags.toJsonText(0), "[\n\t\t\ttrue,\n\t\t\tfalse\n\t\t]");
+}

@@ -1,0 +1,272 @@
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/value.h>
+
+#include "datamodel/classes/LumarekClasses.h"
+#include "datamodel/core/LoadContext.h"
+#include "datamodel/core/MessageLog.h"
+#include "platform/ldm/JsonProjectWriter.h"
+#include "platform/ldm/ProjectLoading.h"
+#include "support/ScratchFolder.h"
+
+using namespace LumarekDataModel;
+
+namespace {
+
+Json::Value parse(const std::string& text)
+{
+    Json::CharReaderBuilder builder;
+    Json::Value value;
+    std::string errors;
+    std::istringstream in(text);
+    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << errors;
+    return value;
+}
+
+Json::Value readFile(const ScratchFolder& folder, const std::string& name)
+{
+    std::ifstream in(std::filesystem::path(folder.path()) / name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return parse(text.str());
+}
+
+std::string allMessages(const MessageLog& log)
+{
+    std::string text;
+    for (const auto* list : {&log.errors, &log.warnings, &log.infos}) {
+        for (const LumarekMessage& message : *list) {
+            text += std::to_string(message.code) + " " + message.typeName + ": " + message.text + "\n";
+        }
+    }
+    return text;
+}
+
+ApplicationDataItem item(const std::string& name, const char* json)
+{
+    ApplicationDataItem value;
+    value.setName(name);
+    value.setValue(LumarekJson(parse(json)));
+    return value;
+}
+
+int save(LumarekObject& root, const ScratchFolder& folder, EStorageMode mode, MessageLog& log, std::uint32_t flags = 0)
+{
+    Ka::Ldm::JsonProjectWriter writer(folder.path(), mode, flags);
+    return writer.save(root, &log);
+}
+
+template <class T>
+int load(T& object, const LumarekUniqueId& id, const ScratchFolder& folder, EStorageMode mode, MessageLog& log)
+{
+    LoadContext context;
+    const int prepared = Ka::Ldm::createLoadContext(folder.path(), mode, context);
+    if (prepared != 0) {
+        return prepared;
+    }
+    return Ka::Ldm::readObject(context, object, id, &log, LoadOptions());
+}
+
+} // namespace
+
+TEST(RoundTrip, ApplicationDataWithItemsReadsBackEqual)
+{
+    for (EStorageMode mode : {eFilePerObject, eSingleFile}) {
+        SCOPED_TRACE(mode);
+        ScratchFolder folder;
+        MessageLog log;
+        ApplicationData record;
+        record.setName("Annotations");
+        record.setApplicationName("Brivon");
+        record.setVersion("2.4");
+        ASSERT_EQ(record.Data.add(item("DisplayUnits", "{\"length\": \"mm\", \"angle\": \"deg\"}")), 0);
+        ASSERT_EQ(record.Data.add(item("GlobalParameters", "[1, 2.5, \"d\", null, true]")), 1);
+
+        ASSERT_EQ(save(record, folder, mode, log), 0) << allMessages(log);
+        EXPECT_EQ(record.state, eSaved);
+
+        ApplicationData loaded;
+        ASSERT_EQ(load(loaded, record.getId(), folder, mode, log), 0) << allMessages(log);
+        EXPECT_TRUE(log.errors.empty() && log.warnings.empty()) << allMessages(log);
+        EXPECT_EQ(loaded.getId(), record.getId());
+        EXPECT_EQ(loaded.Name, "Annotations");
+        EXPECT_EQ(loaded.ApplicationName, "Brivon");
+        EXPECT_EQ(loaded.Version, "2.4");
+        ASSERT_EQ(loaded.Data.elements.size(), 2u);
+        EXPECT_EQ(loaded.Data.elements[0]->Name, "DisplayUnits");
+        EXPECT_EQ(loaded.Data.elements[1]->Name, "GlobalParameters");
+        EXPECT_EQ(loaded.Data.state, eLoaded);
+        EXPECT_EQ(loaded.state, eLoaded);
+        EXPECT_TRUE(loaded.isEqual(record, false, false));
+        EXPECT_TRUE(record.isEqual(loaded, false, false));
+    }
+}
+
+TEST(RoundTrip, ItemsAreStoredInFilesOfTheirOwnNamedInTheRelationships)
+{
+    ScratchFolder folder;
+    MessageLog log;
+    ApplicationData record;
+    record.Data.add(item("DisplayUnits", "{\"length\": \"mm\"}"));
+    ASSERT_EQ(save(record, folder, eFilePerObject, log), 0) << allMessages(log);
+
+    const std::string itemId = record.Data.elements[0]->getId().toString();
+    const Json::Value owner = readFile(folder, record.getId().toString() + ".json")["data"][0];
+    ASSERT_TRUE(owner["relationships"].isMember("data")) << owner.toStyledString();
+    const Json::Value& entries = owner["relationships"]["data"]["data"];
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["id"].asString(), itemId);
+    EXPECT_EQ(entries[0]["type"].asString(), "ApplicationDataItem");
+
+    const Json::Value stored = readFile(folder, itemId + ".json")["data"][0];
+    EXPECT_EQ(stored["type"].asString(), "ApplicationDataItem");
+    EXPECT_EQ(stored["attributes"]["Name"].asString(), "DisplayUnits");
+    EXPECT_EQ(stored["attributes"]["Value"]["length"].asString(), "mm");
+}
+
+namespace {
+
+// A project written by a newer version: an owner whose relationship lists a known object and one of
+// a class this library does not have, with data of its own.
+struct NewerProject {
+    ScratchFolder folder;
+    std::string ownerId = "5b0f0c1e-1111-4aaa-8bbb-000000000001";
+    std::string knownId = "5b0f0c1e-1111-4aaa-8bbb-000000000002";
+    std::string unknownId = "5b0f0c1e-1111-4aaa-8bbb-000000000003";
+
+    void writeObject(const std::string& id, const std::string& json) const
+    {
+        folder.write(id + ".json", "{\"data\": [" + json + "]}");
+    }
+};
+
+} // namespace
+
+TEST(RoundTrip, MeshFieldsOfAnUnknownTypeAreKeptWithTheirDataAndWrittenBack)
+{
+    NewerProject project;
+    project.writeObject(project.ownerId, "{\"id\": \"" + project.ownerId + "\", \"type\": \"UnstructuredMesh\", "
+                        "\"attributes\": {\"MeshType\": \"Unstructured\", \"Name\": \"Body\"}, "
+                        "\"relationships\": {\"fields\": {\"data\": ["
+                        "{\"id\": \"" + project.knownId + "\", \"type\": \"MeshField\"}, "
+                        "{\"id\": \"" + project.unknownId + "\", \"type\": \"CompressedMeshField\"}]}}}");
+    project.writeObject(project.knownId, "{\"id\": \"" + project.knownId + "\", \"type\": \"MeshField\", "
+                        "\"attributes\": {\"Name\": \"Temperature\", \"Components\": 1, \"DataLocation\": 3}}");
+    project.writeObject(project.unknownId, "{\"id\": \"" + project.unknownId + "\", \"type\": \"CompressedMeshField\", "
+                        "\"attributes\": {\"Name\": \"Stress\", \"Components\": 6, \"CompressionLevel\": 9}}");
+
+    MessageLog log;
+    UnstructuredMesh mesh;
+    LumarekUniqueId ownerId;
+    ASSERT_TRUE(ownerId.assign(project.ownerId));
+    ASSERT_EQ(load(mesh, ownerId, project.folder, eFilePerObject, log), 0) << allMessages(log);
+    EXPECT_TRUE(log.errors.empty()) << allMessages(log);
+    ASSERT_EQ(mesh.Fields.elements.size(), 2u);
+    EXPECT_EQ(mesh.Fields.elements[0]->Name, "Temperature");
+    EXPECT_EQ(mesh.Fields.elements[0]->DataLocation, 3);
+    const MeshField& kept = *mesh.Fields.elements[1];
+    EXPECT_STREQ(kept.getTypeName(), "CompressedMeshField");
+    EXPECT_EQ(kept.getId().toString(), project.unknownId);
+    EXPECT_EQ(kept.Name, "Stress");
+    EXPECT_EQ(kept.Components, 6);
+    const std::string loadedAs = "Type 'CompressedMeshField' (" + project.unknownId +
+                                 ") is unknown for LumarekDataModel library version 14.160.5. Object has been loaded "
+                                 "as 'MeshField' type, unknown data will not be modified. Object id: '" +
+                                 project.ownerId + "'";
+    bool noted = false;
+    for (const LumarekMessage& message : log.infos) {
+        noted = noted || (message.code == 3 && message.text == loadedAs &&
+                          message.typeName == "LumarekObjectsArray<MeshField>");
+    }
+    EXPECT_TRUE(noted) << allMessages(log);
+
+    // Into another folder: the folder comparison has every object written.
+    ScratchFolder copy;
+    MessageLog saveLog;
+    ASSERT_EQ(save(mesh, copy, eFilePerObject, saveLog, eSaveCheckFolder), 0) << allMessages(saveLog);
+    const Json::Value written = readFile(copy, project.unknownId + ".json")["data"][0];
+    EXPECT_EQ(written["type"].asString(), "CompressedMeshField");
+    EXPECT_EQ(written["attributes"]["Name"].asString(), "Stress");
+    EXPECT_EQ(written["attributes"]["CompressionLevel"].asInt(), 9) << written.toStyledString();
+    const Json::Value owner = readFile(copy, project.ownerId + ".json")["data"][0];
+    const Json::Value& entries = owner["relationships"]["fields"]["data"];
+    ASSERT_EQ(entries.size(), 2u) << owner.toStyledString();
+    EXPECT_EQ(entries[1]["type"].asString(), "CompressedMeshField");
+    EXPECT_EQ(entries[1]["id"].asString(), project.unknownId);
+}
+
+TEST(RoundTrip, ApplicationDataItemsOfAnUnknownTypeAreKeptAndWrittenBack)
+{
+    NewerProject project;
+    project.writeObject(project.ownerId, "{\"id\": \"" + project.ownerId + "\", \"type\": \"ApplicationData\", "
+                        "\"attributes\": {\"Name\": \"Annotations\"}, "
+                        "\"relationships\": {\"data\": {\"data\": ["
+                        "{\"id\": \"" + project.knownId + "\", \"type\": \"ApplicationDataItem\"}, "
+                        "{\"id\": \"" + project.unknownId + "\", \"type\": \"SignedApplicationDataItem\"}]}}}");
+    project.writeObject(project.knownId, "{\"id\": \"" + project.knownId + "\", \"type\": \"ApplicationDataItem\", "
+                        "\"attributes\": {\"Name\": \"Units\", \"Value\": {\"length\": \"mm\"}}}");
+    project.writeObject(project.unknownId, "{\"id\": \"" + project.unknownId + "\", \"type\": \"SignedApplicationDataItem\", "
+                        "\"attributes\": {\"Name\": \"Signed\", \"Value\": 42, \"Signature\": \"abc\"}}");
+
+    MessageLog log;
+    ApplicationData record;
+    LumarekUniqueId ownerId;
+    ASSERT_TRUE(ownerId.assign(project.ownerId));
+    ASSERT_EQ(load(record, ownerId, project.folder, eFilePerObject, log), 0) << allMessages(log);
+    ASSERT_EQ(record.Data.elements.size(), 2u);
+    EXPECT_EQ(record.Data.elements[0]->Name, "Units");
+    EXPECT_EQ((*record.Data.elements[0]->Value.getValue())["length"].asString(), "mm");
+    EXPECT_STREQ(record.Data.elements[1]->getTypeName(), "SignedApplicationDataItem");
+    EXPECT_EQ(record.Data.elements[1]->Value.getValue()->asInt(), 42);
+
+    ScratchFolder copy;
+    MessageLog saveLog;
+    ASSERT_EQ(save(record, copy, eFilePerObject, saveLog, eSaveCheckFolder), 0) << allMessages(saveLog);
+    const Json::Value written = readFile(copy, project.unknownId + ".json")["data"][0];
+    EXPECT_EQ(written["type"].asString(), "SignedApplicationDataItem");
+    EXPECT_EQ(written["attributes"]["Signature"].asString(), "abc") << written.toStyledString();
+    EXPECT_EQ(written["attributes"]["Value"].asInt(), 42);
+}
+
+TEST(RoundTrip, KeysAreWrittenExactlyAsTheTablesHoldThem)
+{
+    ScratchFolder folder;
+    MessageLog log;
+    TotalHeatGenerationLoad heat;
+    heat.Magnitude = 12.5;
+    ASSERT_EQ(save(heat, folder, eFilePerObject, log), 0) << allMessages(log);
+    const Json::Value heatJson = readFile(folder, heat.getId().toString() + ".json")["data"][0];
+    EXPECT_EQ(heatJson["type"].asString(), "TotalHeatGenerationLoad");
+    EXPECT_EQ(heatJson["attributes"]["Magnitude "].asDouble(), 12.5) << heatJson.toStyledString();
+    EXPECT_FALSE(heatJson["attributes"].isMember("Magnitude"));
+    EXPECT_EQ(heatJson["attributes"]["LoadType"].asString(), "TotalHeatGeneration");
+    EXPECT_EQ(heatJson["attributes"]["Type"].asString(), "Load");
+
+    StructuredMesh mesh;
+    ASSERT_EQ(save(mesh, folder, eFilePerObject, log), 0) << allMessages(log);
+    const Json::Value meshJson = readFile(folder, mesh.getId().toString() + ".json")["data"][0];
+    EXPECT_EQ(meshJson["attributes"]["ElementType"].asString(), "Undefined") << meshJson.toStyledString();
+    EXPECT_EQ(meshJson["attributes"]["MeshType"].asString(), "Structured");
+}
+
+TEST(RoundTrip, AnAttributeWithoutTheTrailingBlankIsNotTheMagnitude)
+{
+    NewerProject project;
+    project.writeObject(project.ownerId, "{\"id\": \"" + project.ownerId + "\", \"type\": \"TotalHeatGenerationLoad\", "
+                        "\"attributes\": {\"Magnitude\": 3.0, \"Magnitude \": 4.0}}");
+    MessageLog log;
+    TotalHeatGenerationLoad heat;
+    LumarekUniqueId ownerId;
+    ASSERT_TRUE(ownerId.assign(project.ownerId));
+    ASSERT_EQ(load(heat, ownerId, project.folder, eFilePerObject, log), 0) << allMessages(log);
+    EXPECT_EQ(heat.Magnitude, 4.0);
+    ASSERT_EQ(log.infos.size(), 1u) << allMessages(log);
+    EXPECT_EQ(log.infos[0].code, 3);
+    EXPECT_NE(log.infos[0].text.find("(Magnitude)"), std::string::npos) << log.infos[0].text;
+}

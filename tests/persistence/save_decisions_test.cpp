@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "datamodel/core/FileUtilities.h"
+#include "datamodel/core/ResultCodes.h"
+#include "platform/ldm/JsonProjectWriter.h"
+#include "platform/ldm/ProjectLoading.h"
+#include "support/PersistenceFixtures.h"
+#include "tests/core/TempFolder.h"
+
+namespace {
+
+using namespace PersistenceFixtures;
+using Ka::Ldm::JsonProjectWriter;
+
+struct MustWriteCase {
+    const char* reason;
+    EObjectState state;
+    bool converted;
+    EStorageMode objectMode;
+    bool otherFolder;       // the object was last stored elsewhere
+    std::uint32_t flags;
+    EStorageMode targetMode;
+    bool expected;
+};
+
+class MustWriteFile : public ::testing::TestWithParam<MustWriteCase> {};
+
+TEST_P(MustWriteFile, DecidesByEachReason)
+{
+    const MustWriteCase& c = GetParam();
+    TempFolder target;
+    TempFolder elsewhere;
+    Leaf leaf;
+    leaf.state = c.state;
+    leaf.convertedOnLoad = c.converted;
+    leaf.storageMode = c.objectMode;
+    leaf.folder = c.otherFolder ? elsewhere.path() : target.path();
+    EXPECT_EQ(leaf.mustWriteFile(c.flags, target.path() + "\\", c.targetMode), c.expected) << c.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, MustWriteFile,
+    ::testing::Values(
+        MustWriteCase{"single-file target", eLoaded, false, eFilePerObject, false, 0, eSingleFile, true},
+        MustWriteCase{"modified", eModified, false, eFilePerObject, false, 0, eFilePerObject, true},
+        MustWriteCase{"new", eNew, false, eFilePerObject, false, eSaveIncremental, eFilePerObject, true},
+        MustWriteCase{"converted on load", eLoaded, true, eFilePerObject, false, 0, eFilePerObject, true},
+        MustWriteCase{"other folder checked", eLoaded, false, eFilePerObject, true, eSaveCheckFolder, eFilePerObject, true},
+        MustWriteCase{"same folder checked", eLoaded, false, eFilePerObject, false, eSaveCheckFolder, eFilePerObject, false},
+        MustWriteCase{"other folder unchecked", eSaved, false, eFilePerObject, true, 0, eFilePerObject, false},
+        MustWriteCase{"read as single file", eLoaded, false, eSingleFile, false, 0, eFilePerObject, true},
+        MustWriteCase{"nothing", eSaved, false, eFilePerObject, false, eSaveIncremental, eFilePerObject, false}));
+
+TEST(MustWriteFile, ComparingFoldersGivesTheStoredFolderASeparator)
+{
+    TempFolder target;
+    Leaf leaf;
+    leaf.state = eLoaded;
+    leaf.folder = target.path();
+    EXPECT_FALSE(leaf.mustWriteFile(eSaveCheckFolder, target.path() + "\\", eFilePerObject));
+    EXPECT_EQ(leaf.folder, target.path() + "\\");
+}
+
+// root -> items [a, b]; a -> next c.
+struct SmallProject {
+    Node root;
+    std::shared_ptr<Node> a = std::make_shared<Node>();
+    std::shared_ptr<Node> b = std::make_shared<Node>();
+    std::shared_ptr<Node> c = std::make_shared<Node>();
+
+    SmallProject()
+    {
+        root.Label = "root";
+        a->Label = "a";
+        b->Label = "b";
+        c->Label = "c";
+        a->Next.target = c;
+        root.Items.elements = {a, b};
+    }
+};
+
+Node* findItem(Node& root, const std::string& label)
+{
+    for (const auto& item : root.Items.elements) {
+        if (item->Label == label) {
+            return item.get();
+        }
+    }
+    return nullptr;
+}
+
+TEST(IncrementalSave, RewritesOnlyWhatChanged)
+{
+    TempFolder folder;
+    SmallProject project;
+    MessageLog log;
+    {
+        JsonProjectWriter writer(folder.path(), eFilePerObject, 0);
+        ASSERT_EQ(writer.save(project.root, &log), eOk);
+        EXPECT_EQ(writer.writtenFiles().size(), 4u);
+    }
+
+    Node loaded;
+    LoadContext context(folder.path(), eFilePerObject);
+    ASSERT_EQ(Ka::Ldm::readObject(context, loaded, project.root.getId(), &log, LoadOptions()), eOk);
+    ASSERT_EQ(loaded.Items.elements.size(), 2u);
+
+    // Nothing changed: nothing is written.
+    {
+        JsonProjectWriter writer(folder.path(), eFilePerObject, eSaveIncremental);
+        ASSERT_EQ(writer.save(loaded, &log), eOk);
+        EXPECT_TRUE(writer.writtenFiles().empty());
+    }
+
+    // One element changed, one added to the list.
+    Node* b = findItem(loaded, "b");
+    ASSERT_NE(b, nullptr);
+    b->setModified();
+    b->Label = "b changed";
+    auto added = std::make_shared<Node>();
+    added->Label = "added";
+    loaded.Items.elements.push_back(added);
+    loaded.Items.setModified();
+    JsonProjectWriter writer(folder.path(), eFilePerObject, eSaveIncremental);
+    ASSERT_EQ(writer.save(loaded, &log), eOk);
+    std::vector<std::string> written = writer.writtenFiles();
+    std::sort(written.begin(), written.end());
+    std::vector<std::string> expected = {b->getId().toString() + ".json", added->getId().toString() + ".json",
+                                         loaded.getId().toString() + ".relationships.json"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written, expected);
+    EXPECT_TRUE(log.errors.empty());
+
+    Node again;
+    LoadContext rereading(folder.path(), eFilePerObject);
+    ASSERT_EQ(Ka::Ldm::readObject(rereading, again, project.root.getId(), &log, LoadOptions()), eOk);
+    ASSERT_EQ(again.Items.elements.size(), 3u);
+    EXPECT_NE(findItem(again, "b changed"), nullptr);
+    EXPECT_NE(findItem(again, "added"), nullptr);
+    ASSERT_NE(findItem(again, "a"), nullptr);
+    ASSERT_TRUE(findItem(again, "a")->Next.target);
+    EXPECT_EQ(findItem(again, "a")->Next.target->Label, "c");
+}
+
+TEST(IncrementalSave, KeysWithoutEntriesKeepWhatTheFolderHolds)
+{
+    TempFolder folder;
+    SmallProject project;
+    MessageLog log;
+    JsonProjectWriter full(folder.path(), eFilePerObject, 0);
+    ASSERT_EQ(full.save(project.root, &log), eOk);
+
+    Node loaded;
+    LoadContext context(folder.path(), eFilePerObject);
+    ASSERT_EQ(Ka::Ldm::readObject(context, loaded, project.root.getId(), &log, LoadOptions()), eOk);
+    // The owner's own file is rewritten, while its unchanged list sends no entries.
+    loaded.setModified();
+    loaded.Label = "root changed";
+    JsonProjectWriter writer(folder.path(), eFilePerObject, eSaveIncremental);
+    ASSERT_EQ(writer.save(loaded, &log), eOk);
+    EXPECT_EQ(writer.writtenFiles(), std::vector<std::string>{loaded.getId().toString() + ".json"});
+
+    Node again;
+    LoadContext rereading(folder.path(), eFilePerObject);
+    ASSERT_EQ(Ka::Ldm::readObject(rereading, again, project.root.getId(), &log, LoadOptions()), eOk);
+    EXPECT_EQ(again.Label, "root changed");
+    EXPECT_EQ(again.Items.elements.size(), 2u);
+}
+
+TEST(IncrementalSave, ConvertedObjectsAreRewritten)
+{
+    TempFolder folder;
+    SmallProject project;
+    MessageLog log;
+    JsonProjectWriter full(folder.path(), eFilePerObject, 0);
+    ASSERT_EQ(full.save(project.root, &log), eOk);
+
+    Node loaded;
+    LoadContext context(folder.path(), eFilePerObject);
+    context.converted = true;
+    ASSERT_EQ(Ka::Ldm::readObject(context, loaded, project.root.getId(), &log, LoadOptions()), eOk);
+    EXPECT_TRUE(loaded.convertedOnLoad);
+    JsonProjectWriter writer(folder.path(), eFilePerObject, eSaveIncremental);
+    ASSERT_EQ(writer.save(loaded, &log), eOk);
+    EXPECT_EQ(writer.writtenFiles().size(), 4u);
+}
+
+TEST(StorageModeChange, SingleFileProjectWrittenOneFilePerObjectWritesEveryFile)
+{
+    TempFolder single;
+    SmallProject project;
+    MessageLog log;
+    JsonProjectWriter first(single.path(), eSingleFile, 0);
+    ASSERT_EQ(first.save(project.root, &log), eOk);
+    EXPECT_EQ(first.writtenFiles(), std::vector<std::string>{"project.json"});
+
+    Node loaded;
+    LoadContext context;
+    ASSERT_EQ(Ka::Ldm::createLoadContext(single.path(), eSingleFile, context), eOk);
+    EXPECT_EQ(context.jsonCache.size(), 4u);
+    ASSERT_EQ(Ka::Ldm::readObject(context, loaded, project.root.getId(), &log, LoadOptions()), eOk);
+
+    TempFolder perObject;
+    JsonProjectWriter second(perObject.path(), eFilePerObject, eSaveIncremental);
+    ASSERT_EQ(second.save(loaded, &log), eOk);
+    EXPECT_EQ(second.writtenFiles().size(), 4u);
+}
+
+TEST(SingleFileSave, AnIdIsListedOnce)
+{
+    TempFolder folder;
+    Leaf leaf;
+    RecordingSaveContext context(folder.path(), eSingleFile);
+    MessageLog log;
+    const PropertyDescriptor none{};
+    ASSERT_EQ(leaf.write(none, context, &log, 0, 0, LumarekUniqueId::Undefined(), nullptr), eOk);
+    ASSERT_EQ(leaf.write(none, context, &log, 0, 0, LumarekUniqueId::Undefined(), nullptr), eOk);
+    EXPECT_EQ(context.writtenIds, std::vector<std::string>{leaf.getId().toString()});
+}
+
+} // namespace
