@@ -176,6 +176,11 @@ private:
     std::pair<Ks::MorvaneSDK::FileLink, Ks::MorvaneSDK::FileLink>
     downloadOutputFiles(const std::string& jobId, const std::string& solverId,
                         const Ks::MorvaneSDK::SolverIteration<Ks::MorvaneSDK::FileLink>& it);
+    // Downloads two files of one iteration on two tasks at once; their links in that order.
+    std::pair<Ks::MorvaneSDK::FileLink, Ks::MorvaneSDK::FileLink>
+    downloadFilePair(const std::string& jobId, const std::string& solverId, std::int32_t iteration,
+                     const std::wstring& firstUrl, Ks::MorvaneSDK::EOutputFileType firstType,
+                     const std::wstring& secondUrl, Ks::MorvaneSDK::EOutputFileType secondType);
     std::future<Ks::MorvaneSDK::FileLink> runFileDownloadAsync(const std::wstring& url, const std::string& jobId,
                                                                const std::string& solverId, std::int32_t iteration,
                                                                Ks::MorvaneSDK::EOutputFileType type);

@@ -211,32 +211,35 @@ std::future<FileLink> MorvaneManager::runFileDownloadAsync(const std::wstring& u
         });
 }
 
+std::pair<FileLink, FileLink> MorvaneManager::downloadFilePair(const std::string& jobId, const std::string& solverId,
+                                                               std::int32_t iteration, const std::wstring& firstUrl,
+                                                               Ks::MorvaneSDK::EOutputFileType firstType,
+                                                               const std::wstring& secondUrl,
+                                                               Ks::MorvaneSDK::EOutputFileType secondType)
+{
+    // Started in this order and run side by side; the caller blocks until both have ended.
+    std::future<FileLink> first = runFileDownloadAsync(firstUrl, jobId, solverId, iteration, firstType);
+    std::future<FileLink> second = runFileDownloadAsync(secondUrl, jobId, solverId, iteration, secondType);
+    first.wait();
+    second.wait();
+    FileLink firstLink = first.get();
+    return {std::move(firstLink), second.get()};
+}
+
 std::pair<FileLink, FileLink> MorvaneManager::downloadPreviewFiles(const std::string& jobId,
                                                                    const std::string& solverId,
                                                                    const FileIteration& it)
 {
-    std::future<FileLink> thumbnail =
-        runFileDownloadAsync(it.thumbnail.path, jobId, solverId, it.iteration, Ks::MorvaneSDK::eThumbnail);
-    std::future<FileLink> preview =
-        runFileDownloadAsync(it.preview.path, jobId, solverId, it.iteration, Ks::MorvaneSDK::ePreview);
-    thumbnail.wait();
-    preview.wait();
-    FileLink first = thumbnail.get();
-    return {std::move(first), preview.get()};
+    return downloadFilePair(jobId, solverId, it.iteration, it.thumbnail.path, Ks::MorvaneSDK::eThumbnail,
+                            it.preview.path, Ks::MorvaneSDK::ePreview);
 }
 
 std::pair<FileLink, FileLink> MorvaneManager::downloadOutputFiles(const std::string& jobId,
                                                                   const std::string& solverId,
                                                                   const FileIteration& it)
 {
-    std::future<FileLink> output =
-        runFileDownloadAsync(it.output.path, jobId, solverId, it.iteration, Ks::MorvaneSDK::eOutput);
-    std::future<FileLink> brep =
-        runFileDownloadAsync(it.brep.path, jobId, solverId, it.iteration, Ks::MorvaneSDK::eBrep);
-    output.wait();
-    brep.wait();
-    FileLink first = output.get();
-    return {std::move(first), brep.get()};
+    return downloadFilePair(jobId, solverId, it.iteration, it.output.path, Ks::MorvaneSDK::eOutput, it.brep.path,
+                            Ks::MorvaneSDK::eBrep);
 }
 
 bool MorvaneManager::downloadAndCacheFilesForPreview(const std::string& jobId, const std::string& solverId,

@@ -113,7 +113,14 @@ void SolverInfoCacheHandler::setShouldBreak()
     stopRequested_.notify_all();
 }
 
-void SolverInfoCacheHandler::waitForFinish() const { pollFuture_.wait(); }
+void SolverInfoCacheHandler::waitForFinish() const
+{
+    // Waiting on a future without state is undefined; the promised error is raised instead.
+    if (!pollFuture_.valid()) {
+        throw std::future_error(std::future_errc::no_state);
+    }
+    pollFuture_.wait();
+}
 
 bool SolverInfoCacheHandler::shouldBreak() const
 {

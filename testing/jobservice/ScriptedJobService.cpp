@@ -288,6 +288,31 @@ struct ScriptedJobService::State
         return answer;
     }
 
+    // The scripted job or solver, or nullptr with the service's error text in `error`.
+    JobState* findJob(const std::string& jobId, std::string& error)
+    {
+        auto job = jobs.find(jobId);
+        if (job == jobs.end()) {
+            error = "job not found: " + jobId;
+            return nullptr;
+        }
+        return &job->second;
+    }
+
+    SolverState* findSolver(const std::string& jobId, const std::string& solverId, std::string& error)
+    {
+        JobState* job = findJob(jobId, error);
+        if (job == nullptr) {
+            return nullptr;
+        }
+        auto solver = job->solvers.find(solverId);
+        if (solver == job->solvers.end()) {
+            error = "solver not found: " + solverId;
+            return nullptr;
+        }
+        return &solver->second;
+    }
+
     std::unordered_map<std::string, TextIteration> initialStates(const JobState& job) const
     {
         std::unordered_map<std::string, TextIteration> states;
@@ -529,6 +554,31 @@ void ScriptedJobService::hold(const Admission& admission, const RecordedCall& ca
     }
 }
 
+template <typename Answer, typename Scripted>
+Answer ScriptedJobService::serve(const SDK::CallerInfo& caller, RecordedCall call, Scripted scripted)
+{
+    const Admission admission = admit(call, caller.settingsDigest);
+    // A download counts as inside the service from its admission until it is answered.
+    struct LeaveDownload
+    {
+        ScriptedJobService& service;
+        bool download;
+        ~LeaveDownload()
+        {
+            if (download) {
+                std::lock_guard<std::mutex> lock(service.mutex_);
+                --service.state_->downloadsInside;
+            }
+        }
+    } leave{*this, call.call == ServiceCall::eGetFile};
+    if (auto refused = refusal<Answer>(admission.authorised, admission.fault)) {
+        return *refused;
+    }
+    hold(admission, call);
+    std::lock_guard<std::mutex> lock(mutex_);
+    return scripted(*state_);
+}
+
 SDK::Models::CreateModelsResponse ScriptedJobService::createModels(const SDK::CallerInfo& caller,
                                                                    const std::string& modelType,
                                                                    const std::vector<std::wstring>& files)
@@ -536,65 +586,49 @@ SDK::Models::CreateModelsResponse ScriptedJobService::createModels(const SDK::Ca
     RecordedCall call = recordOf(ServiceCall::eCreateModels, caller);
     call.modelType = modelType;
     call.files = files;
-    const Admission admission = admit(call, caller.settingsDigest);
-    if (auto refused = refusal<SDK::Models::CreateModelsResponse>(admission.authorised, admission.fault)) {
-        return *refused;
-    }
-    hold(admission, call);
-    std::lock_guard<std::mutex> lock(mutex_);
-    SDK::Models::CreateModelsResponse answer;
-    if (!state_->modelIds.empty()) {
-        answer.modelId = state_->modelIds.front();
-        state_->modelIds.pop_front();
-    } else {
-        answer.modelId = "model-" + std::to_string(++state_->autoModels);
-    }
-    return answer;
+    return serve<SDK::Models::CreateModelsResponse>(caller, std::move(call), [](State& state) {
+        SDK::Models::CreateModelsResponse answer;
+        if (!state.modelIds.empty()) {
+            answer.modelId = state.modelIds.front();
+            state.modelIds.pop_front();
+        } else {
+            answer.modelId = "model-" + std::to_string(++state.autoModels);
+        }
+        return answer;
+    });
 }
 
 SDK::StartJobResult ScriptedJobService::startJob(const SDK::CallerInfo& caller, const SDK::JobStartData& data)
 {
     RecordedCall call = recordOf(ServiceCall::eStartJob, caller);
     call.startData = data;
-    const Admission admission = admit(call, caller.settingsDigest);
-    if (auto refused = refusal<SDK::StartJobResult>(admission.authorised, admission.fault)) {
-        return *refused;
-    }
-    hold(admission, call);
-    std::lock_guard<std::mutex> lock(mutex_);
-    State& state = *state_;
-    SDK::StartJobResult answer;
-    if (!state.startQueue.empty()) {
-        answer.jobId = state.startQueue.front();
-        state.startQueue.pop_front();
-    } else {
-        answer.jobId = "job-" + std::to_string(++state.autoJobs);
-        state.jobs.emplace(answer.jobId, JobState{});
-    }
-    const JobState& job = state.jobs[answer.jobId];
-    answer.gcpRequestId = job.gcpRequestId;
-    answer.solvers = state.initialStates(job);
-    return answer;
+    return serve<SDK::StartJobResult>(caller, std::move(call), [](State& state) {
+        SDK::StartJobResult answer;
+        if (!state.startQueue.empty()) {
+            answer.jobId = state.startQueue.front();
+            state.startQueue.pop_front();
+        } else {
+            answer.jobId = "job-" + std::to_string(++state.autoJobs);
+            state.jobs.emplace(answer.jobId, JobState{});
+        }
+        const JobState& job = state.jobs[answer.jobId];
+        answer.gcpRequestId = job.gcpRequestId;
+        answer.solvers = state.initialStates(job);
+        return answer;
+    });
 }
 
 SDK::JobInfoResponse ScriptedJobService::getJobInfo(const SDK::CallerInfo& caller, const std::string& jobId)
 {
     RecordedCall call = recordOf(ServiceCall::eGetJobInfo, caller);
     call.jobId = jobId;
-    const Admission admission = admit(call, caller.settingsDigest);
-    if (auto refused = refusal<SDK::JobInfoResponse>(admission.authorised, admission.fault)) {
-        return *refused;
-    }
-    hold(admission, call);
-    std::lock_guard<std::mutex> lock(mutex_);
-    SDK::JobInfoResponse answer;
-    auto job = state_->jobs.find(jobId);
-    if (job == state_->jobs.end()) {
-        answer.error = "job not found: " + jobId;
+    return serve<SDK::JobInfoResponse>(caller, std::move(call), [&](State& state) {
+        SDK::JobInfoResponse answer;
+        if (const JobState* job = state.findJob(jobId, answer.error)) {
+            answer.solvers = state.initialStates(*job);
+        }
         return answer;
-    }
-    answer.solvers = state_->initialStates(job->second);
-    return answer;
+    });
 }
 
 SDK::LastSolverIteration ScriptedJobService::getLastSolverIteration(const SDK::CallerInfo& caller,
@@ -604,31 +638,18 @@ SDK::LastSolverIteration ScriptedJobService::getLastSolverIteration(const SDK::C
     RecordedCall call = recordOf(ServiceCall::eGetLastSolverIteration, caller);
     call.jobId = jobId;
     call.solverId = solverId;
-    const Admission admission = admit(call, caller.settingsDigest);
-    if (auto refused = refusal<SDK::LastSolverIteration>(admission.authorised, admission.fault)) {
-        return *refused;
-    }
-    hold(admission, call);
-    std::lock_guard<std::mutex> lock(mutex_);
-    SDK::LastSolverIteration answer;
-    auto job = state_->jobs.find(jobId);
-    if (job == state_->jobs.end()) {
-        answer.error = "job not found: " + jobId;
+    return serve<SDK::LastSolverIteration>(caller, std::move(call), [&](State& state) {
+        SDK::LastSolverIteration answer;
+        SolverState* solver = state.findSolver(jobId, solverId, answer.error);
+        if (solver == nullptr || solver->script.timeline.empty()) {
+            return answer;
+        }
+        const std::vector<IterationScript>& timeline = solver->script.timeline;
+        const IterationScript& step = timeline[std::min(solver->lastCalls, timeline.size() - 1)];
+        ++solver->lastCalls;
+        answer.lastIteration = state.answerFor(jobId, solverId, step, step.iterationState);
         return answer;
-    }
-    auto solver = job->second.solvers.find(solverId);
-    if (solver == job->second.solvers.end()) {
-        answer.error = "solver not found: " + solverId;
-        return answer;
-    }
-    const std::vector<IterationScript>& timeline = solver->second.script.timeline;
-    if (timeline.empty()) {
-        return answer;
-    }
-    const IterationScript& step = timeline[std::min(solver->second.lastCalls, timeline.size() - 1)];
-    ++solver->second.lastCalls;
-    answer.lastIteration = state_->answerFor(jobId, solverId, step, step.iterationState);
-    return answer;
+    });
 }
 
 SDK::AllSolverIterations ScriptedJobService::getAllSolversIterations(const SDK::CallerInfo& caller,
@@ -638,61 +659,38 @@ SDK::AllSolverIterations ScriptedJobService::getAllSolversIterations(const SDK::
     RecordedCall call = recordOf(ServiceCall::eGetAllSolversIterations, caller);
     call.jobId = jobId;
     call.solverId = solverId;
-    const Admission admission = admit(call, caller.settingsDigest);
-    if (auto refused = refusal<SDK::AllSolverIterations>(admission.authorised, admission.fault)) {
-        return *refused;
-    }
-    hold(admission, call);
-    std::lock_guard<std::mutex> lock(mutex_);
-    SDK::AllSolverIterations answer;
-    auto job = state_->jobs.find(jobId);
-    if (job == state_->jobs.end()) {
-        answer.error = "job not found: " + jobId;
+    return serve<SDK::AllSolverIterations>(caller, std::move(call), [&](State& state) {
+        SDK::AllSolverIterations answer;
+        SolverState* solver = state.findSolver(jobId, solverId, answer.error);
+        if (solver == nullptr) {
+            return answer;
+        }
+        const std::size_t fetch = ++solver->listFetches;
+        for (const IterationScript& entry : solver->script.allIterations) {
+            const bool final = entry.finalAfterFetches != IterationScript::kNever
+                && fetch > static_cast<std::size_t>(std::max(entry.finalAfterFetches, 0));
+            answer.iterations.push_back(
+                state.answerFor(jobId, solverId, entry, final ? entry.iterationState : std::uint8_t{0}));
+        }
         return answer;
-    }
-    auto solver = job->second.solvers.find(solverId);
-    if (solver == job->second.solvers.end()) {
-        answer.error = "solver not found: " + solverId;
-        return answer;
-    }
-    const std::size_t fetch = ++solver->second.listFetches;
-    for (const IterationScript& entry : solver->second.script.allIterations) {
-        const bool final = entry.finalAfterFetches != IterationScript::kNever
-            && fetch > static_cast<std::size_t>(std::max(entry.finalAfterFetches, 0));
-        answer.iterations.push_back(
-            state_->answerFor(jobId, solverId, entry, final ? entry.iterationState : std::uint8_t{0}));
-    }
-    return answer;
+    });
 }
 
 SDK::FileStream ScriptedJobService::getFile(const SDK::CallerInfo& caller, const std::wstring& link)
 {
     RecordedCall call = recordOf(ServiceCall::eGetFile, caller);
     call.link = link;
-    const Admission admission = admit(call, caller.settingsDigest);
-    struct LeaveDownload
-    {
-        ScriptedJobService& service;
-        ~LeaveDownload()
-        {
-            std::lock_guard<std::mutex> lock(service.mutex_);
-            --service.state_->downloadsInside;
+    return serve<SDK::FileStream>(caller, std::move(call), [&](State& state) {
+        SDK::FileStream answer;
+        auto found = state.files.find(link);
+        if (found == state.files.end()) {
+            answer.error = "file not found";
+            return answer;
         }
-    } leave{*this};
-    if (auto refused = refusal<SDK::FileStream>(admission.authorised, admission.fault)) {
-        return *refused;
-    }
-    hold(admission, call);
-    std::lock_guard<std::mutex> lock(mutex_);
-    SDK::FileStream answer;
-    auto found = state_->files.find(link);
-    if (found == state_->files.end()) {
-        answer.error = "file not found";
+        answer.data = found->second.bytes;
+        answer.type = found->second.type;
         return answer;
-    }
-    answer.data = found->second.bytes;
-    answer.type = found->second.type;
-    return answer;
+    });
 }
 
 } // namespace MorvaneTesting

@@ -241,6 +241,10 @@ private:
 
     Admission admit(RecordedCall call, const std::string& settingsDigest);
     void hold(const Admission& admission, const RecordedCall& call);
+    // Every request: records and admits the call, answers a refusal or a scripted fault, passes
+    // its gate and probes without the lock, then answers `scripted(state)` under the lock.
+    template <typename Answer, typename Scripted>
+    Answer serve(const Ks::MorvaneSDK::CallerInfo& caller, RecordedCall call, Scripted scripted);
 
     mutable std::mutex mutex_;
     mutable std::condition_variable callArrived_;

@@ -14,39 +14,16 @@ namespace PipelineTests {
 namespace {
 
 namespace bfs = boost::filesystem;
-namespace SDK = Ks::MorvaneSDK;
-using Ka::Morvane::MorvaneManager;
-using Ka::Morvane::makeFileCacheKey;
 using MorvaneTesting::CallFilter;
 using MorvaneTesting::FaultRule;
 using MorvaneTesting::InFlightProbe;
-using MorvaneTesting::IterationScript;
 using MorvaneTesting::ScriptedJobService;
-using MorvaneTesting::ServiceCall;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 const std::string kDownloadFailed = "Morvane: failed to get download results response. ";
 
-SDK::FileLink registered(const std::wstring& key) { return MorvaneManager::get().fileCache().getFile(key); }
-
-std::wstring inCache(const std::string& fileName) { return Ks::OS::utf8ToWide((cacheFolder() / fileName).string()); }
-
-class DownloadTest : public PipelineTest
-{
-protected:
-    // The file registered under the key lies in the cache folder under `fileName`, holds the bytes
-    // the service served at `link`, and is registered with the checksum the service announced.
-    void expectCachedFile(const std::wstring& key, const std::string& fileName, const SDK::FileLink& link)
-    {
-        SCOPED_TRACE(fileName);
-        const SDK::FileLink file = registered(key);
-        EXPECT_EQ(file.path, inCache(fileName));
-        EXPECT_EQ(file.checksum, link.checksum);
-        EXPECT_EQ(file.checksum.size(), 32u);
-        EXPECT_EQ(readBytes(toPath(file.path)), service->fileBytes(link.path));
-    }
-};
+using DownloadTest = PipelineTest;
 
 TEST(FileCacheKeyTest, JoinsIdsTypeNameAndNumber)
 {

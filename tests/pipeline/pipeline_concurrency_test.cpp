@@ -1,6 +1,7 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <tuple>
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@ namespace PipelineTests {
 namespace {
 
 namespace bfs = boost::filesystem;
-namespace SDK = Ks::MorvaneSDK;
-using Ka::Morvane::MorvaneManager;
-using Ka::Morvane::makeFileCacheKey;
-using MorvaneTesting::IterationScript;
-using MorvaneTesting::ServiceCall;
 
 constexpr const char* kOtherHost = "https://mirror.jobs.example";
 
@@ -86,13 +82,12 @@ TEST_F(PipelineConcurrencyTest, SeveralSolversDownloadWhileTheHostChangesSetting
         for (std::int32_t number : iterations) {
             SCOPED_TRACE(solver + " " + std::to_string(number));
             const FileIteration it = iterationOf("J-many", solver, number);
-            const std::pair<SDK::EOutputFileType, const SDK::FileLink*> files[] = {
-                {SDK::eThumbnail, &it.thumbnail}, {SDK::ePreview, &it.preview},
-                {SDK::eOutput, &it.output}, {SDK::eBrep, &it.brep}};
-            for (const auto& [type, link] : files) {
-                const SDK::FileLink cached = manager.fileCache().getFile(makeFileCacheKey("J-many", solver, type, number));
-                EXPECT_EQ(cached.checksum, link->checksum);
-                EXPECT_EQ(readBytes(toPath(cached.path)), service->fileBytes(link->path));
+            const std::tuple<SDK::EOutputFileType, const char*, const SDK::FileLink*> files[] = {
+                {SDK::eThumbnail, ".png", &it.thumbnail}, {SDK::ePreview, ".stl", &it.preview},
+                {SDK::eOutput, ".json", &it.output}, {SDK::eBrep, ".smt", &it.brep}};
+            for (const auto& [type, extension, link] : files) {
+                const std::wstring key = makeFileCacheKey("J-many", solver, type, number);
+                expectCachedFile(key, Ks::OS::wideToUtf8(key) + extension, *link);
             }
             const auto entry = Access::cachedEntry("J-many", solver, number);
             ASSERT_TRUE(entry.has_value());

@@ -18,9 +18,7 @@ namespace PipelineTests {
 namespace {
 
 namespace bfs = boost::filesystem;
-using Ka::Morvane::MorvaneManager;
 using MorvaneTesting::RecordedCall;
-using MorvaneTesting::ServiceCall;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 

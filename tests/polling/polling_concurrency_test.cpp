@@ -35,6 +35,27 @@ std::size_t callsFor(const ScriptedJobService& service, ServiceCall kind, const 
     return count;
 }
 
+// A job on the service whose solvers each answer the timeline and list `all`.
+void addJob(ScriptedJobService& service, const std::string& job, const std::vector<std::string>& solvers,
+            const std::vector<IterationScript>& timeline, const std::vector<IterationScript>& all = {})
+{
+    JobScript js{job, "", {}, false};
+    for (const std::string& solver : solvers) {
+        js.solvers[solver] = SolverScript{{}, timeline, all};
+    }
+    service.addJob(js);
+}
+
+std::vector<std::unique_ptr<SolverInfoCacheHandler>> startHandlers(const std::string& job,
+                                                                   const std::vector<std::string>& solvers)
+{
+    std::vector<std::unique_ptr<SolverInfoCacheHandler>> handlers;
+    for (const std::string& solver : solvers) {
+        handlers.push_back(std::make_unique<SolverInfoCacheHandler>(job, solver, TextIteration{}));
+    }
+    return handlers;
+}
+
 class PollingConcurrencyTest : public ::testing::Test
 {
 protected:
@@ -52,16 +73,9 @@ TEST_F(PollingConcurrencyTest, HandlersOfOneJobAndHostReadersShareTheCache)
     for (std::int32_t number = 10; number <= 100; number += 10) {
         iterations.push_back(IterationScript::usable(number));
     }
-    JobScript js{job, "", {}, false};
-    for (const std::string& solver : solvers) {
-        js.solvers[solver] = SolverScript{{}, iterations, iterations};
-    }
-    service.addJob(js);
+    addJob(service, job, solvers, iterations, iterations);
 
-    std::vector<std::unique_ptr<SolverInfoCacheHandler>> handlers;
-    for (const std::string& solver : solvers) {
-        handlers.push_back(std::make_unique<SolverInfoCacheHandler>(job, solver, TextIteration{}));
-    }
+    std::vector<std::unique_ptr<SolverInfoCacheHandler>> handlers = startHandlers(job, solvers);
 
     // Host threads read through the manager and the handlers while the pollers write.
     std::atomic<bool> done{false};
@@ -122,18 +136,11 @@ TEST_F(PollingConcurrencyTest, StoppingHandlersReturnsWhileTheServiceHoldsTheirC
     ScopedIntervals hourly(3600.0);
     const std::string job = uniqueJobId("held");
     const std::vector<std::string> solvers = solverIds(3);
-    JobScript js{job, "", {}, false};
-    for (const std::string& solver : solvers) {
-        js.solvers[solver].timeline = {IterationScript::usable(10)};
-    }
-    service.addJob(js);
+    addJob(service, job, solvers, {IterationScript::usable(10)});
     auto gate = std::make_shared<CallGate>(kHang);
     service.addFault(FaultRule::block(kLast, gate).always());
 
-    std::vector<std::unique_ptr<SolverInfoCacheHandler>> handlers;
-    for (const std::string& solver : solvers) {
-        handlers.push_back(std::make_unique<SolverInfoCacheHandler>(job, solver, TextIteration{}));
-    }
+    std::vector<std::unique_ptr<SolverInfoCacheHandler>> handlers = startHandlers(job, solvers);
     ASSERT_TRUE(gate->waitForArrivals(solvers.size(), kHang));
 
     for (auto& handler : handlers) {
@@ -159,16 +166,9 @@ TEST_F(PollingConcurrencyTest, DestroyingPausedHandlersEndsTheirPauses)
     ScopedIntervals hourly(3600.0);
     const std::string job = uniqueJobId("paused");
     const std::vector<std::string> solvers = solverIds(3);
-    JobScript js{job, "", {}, false};
-    for (const std::string& solver : solvers) {
-        js.solvers[solver].timeline = {IterationScript::usable(10)};
-    }
-    service.addJob(js);
+    addJob(service, job, solvers, {IterationScript::usable(10)});
 
-    std::vector<std::unique_ptr<SolverInfoCacheHandler>> handlers;
-    for (const std::string& solver : solvers) {
-        handlers.push_back(std::make_unique<SolverInfoCacheHandler>(job, solver, TextIteration{}));
-    }
+    std::vector<std::unique_ptr<SolverInfoCacheHandler>> handlers = startHandlers(job, solvers);
     ASSERT_TRUE(service.waitForCalls(kLast, solvers.size(), kHang));
 
     // Each destructor stops its handler and waits for its task, which is in (or about to enter)

@@ -57,6 +57,15 @@ TextIteration failedEntry(std::int32_t number)
     return entry;
 }
 
+std::vector<IterationScript> usableIterations(const std::vector<std::int32_t>& numbers)
+{
+    std::vector<IterationScript> iterations;
+    for (std::int32_t number : numbers) {
+        iterations.push_back(IterationScript::usable(number));
+    }
+    return iterations;
+}
+
 MorvaneManager::SolverResults resultsOf(std::initializer_list<TextIteration> entries)
 {
     MorvaneManager::SolverResults results;
@@ -94,27 +103,36 @@ protected:
         return uniqueJobId(::testing::UnitTest::GetInstance()->current_test_info()->name() + stem);
     }
 
-    std::string script(std::vector<IterationScript> timeline, std::vector<IterationScript> all,
+    // A new job on `on` whose solver kSolver answers the timeline and lists `all`.
+    std::string script(ScriptedJobService& on, std::vector<IterationScript> timeline, std::vector<IterationScript> all,
                        const TextIteration& initial = {})
     {
         const std::string job = newJob();
         JobScript js{job, "", {}, false};
         js.solvers[kSolver] = SolverScript{initial, std::move(timeline), std::move(all)};
-        service.addJob(js);
+        on.addJob(js);
         return job;
     }
 
+    std::string script(std::vector<IterationScript> timeline, std::vector<IterationScript> all,
+                       const TextIteration& initial = {})
+    {
+        return script(service, std::move(timeline), std::move(all), initial);
+    }
+
     // The calls other than downloads, in arrival order (downloads of a pair run side by side).
-    std::vector<ServiceCall> pollingCalls() const
+    static std::vector<ServiceCall> pollingCalls(const ScriptedJobService& on)
     {
         std::vector<ServiceCall> kinds;
-        for (const RecordedCall& call : service.calls()) {
+        for (const RecordedCall& call : on.calls()) {
             if (call.call != kFile) {
                 kinds.push_back(call.call);
             }
         }
         return kinds;
     }
+
+    std::vector<ServiceCall> pollingCalls() const { return pollingCalls(service); }
 
     std::vector<std::wstring> downloadedLinks() const
     {
@@ -129,10 +147,7 @@ protected:
     // Runs a handler to its end on a job whose last poll reports `numbers` and whose list agrees.
     std::string polledJob(std::initializer_list<std::int32_t> numbers)
     {
-        std::vector<IterationScript> iterations;
-        for (std::int32_t number : numbers) {
-            iterations.push_back(IterationScript::usable(number));
-        }
+        const std::vector<IterationScript> iterations = usableIterations(numbers);
         const std::string job = script(iterations, iterations);
         SolverInfoCacheHandler handler(job, kSolver, TextIteration{});
         EXPECT_TRUE(endsWithin(handler));
@@ -162,14 +177,8 @@ TEST_F(SolverPollingTest, PollsTheLatestIterationUntil100ThenFetchesTheListOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BoundService local;
-        std::vector<IterationScript> iterations;
-        for (std::int32_t number : c.numbers) {
-            iterations.push_back(IterationScript::usable(number));
-        }
-        const std::string job = newJob();
-        JobScript js{job, "", {}, false};
-        js.solvers[kSolver] = SolverScript{{}, iterations, iterations};
-        local.service->addJob(js);
+        const std::vector<IterationScript> iterations = usableIterations(c.numbers);
+        const std::string job = script(*local.service, iterations, iterations);
         log.clear();
 
         SolverInfoCacheHandler handler(job, kSolver, TextIteration{});
@@ -254,21 +263,13 @@ TEST_F(SolverPollingTest, FailedSolverStopsThePollerWithoutAnotherCall)
     for (const Script& c : cases) {
         SCOPED_TRACE(c.name);
         BoundService local;
-        const std::string job = newJob();
-        JobScript js{job, "", {}, false};
-        js.solvers[kSolver] = SolverScript{{}, c.timeline, {IterationScript::usable(100)}};
-        local.service->addJob(js);
+        const std::string job = script(*local.service, c.timeline, {IterationScript::usable(100)});
         log.clear();
 
         SolverInfoCacheHandler handler(job, kSolver, TextIteration{});
         ASSERT_TRUE(endsWithin(handler)) << "the failure was not noticed";
 
-        std::vector<ServiceCall> kinds;
-        for (const RecordedCall& call : local.service->calls()) {
-            if (call.call != kFile) {
-                kinds.push_back(call.call);
-            }
-        }
+        const std::vector<ServiceCall> kinds = pollingCalls(*local.service);
         EXPECT_EQ(kinds, c.calls) << describe(kinds);
         EXPECT_EQ(local.service->callCount(kFile), 2 * c.downloaded.size());
         EXPECT_EQ(log.texts(Ks::eAppLogError), (std::vector<std::string>{"MorvaneManager: job has failed for S"}));
@@ -306,10 +307,7 @@ TEST_F(SolverPollingTest, UnansweredPollKeepsPollingAndCachesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BoundService local;
-        const std::string job = newJob();
-        JobScript js{job, "", {}, false};
-        js.solvers[kSolver] = SolverScript{{}, c.timeline, {IterationScript::usable(100)}};
-        local.service->addJob(js);
+        const std::string job = script(*local.service, c.timeline, {IterationScript::usable(100)});
         if (c.fault) {
             local.service->addFault(*c.fault);
         }
@@ -415,11 +413,8 @@ TEST_F(SolverPollingTest, UnfinishedIterationsAreFetchedUntilTheTimeLimitPasses)
         SCOPED_TRACE(c.name);
         BoundService local;
         ScopedIntervals limit(0.0, 120.0);
-        const std::string job = newJob();
-        JobScript js{job, "", {}, false};
-        js.solvers[kSolver] =
-            SolverScript{{}, {IterationScript::usable(100)}, {IterationScript::usable(60).neverFinal(), IterationScript::usable(100)}};
-        local.service->addJob(js);
+        const std::string job = script(*local.service, {IterationScript::usable(100)},
+                                       {IterationScript::usable(60).neverFinal(), IterationScript::usable(100)});
         auto gate = std::make_shared<CallGate>(kHang);
         local.service->addFault(FaultRule::block(kAll, gate).after(2));
 
@@ -470,10 +465,7 @@ TEST_F(SolverPollingTest, FailedListFetchIsRetriedUntilStopped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BoundService local;
-        const std::string job = newJob();
-        JobScript js{job, "", {}, false};
-        js.solvers[kSolver] = SolverScript{{}, {IterationScript::usable(100)}, c.all};
-        local.service->addJob(js);
+        const std::string job = script(*local.service, {IterationScript::usable(100)}, c.all);
         local.service->addFault(c.fault);
         log.clear();
 

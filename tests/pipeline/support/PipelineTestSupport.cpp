@@ -81,6 +81,10 @@ void writeBytes(const boost::filesystem::path& file, const std::string& bytes)
 
 boost::filesystem::path toPath(const std::wstring& path) { return bfs::path(Ks::OS::wideToUtf8(path)); }
 
+SDK::FileLink registered(const std::wstring& key) { return MorvaneManager::get().fileCache().getFile(key); }
+
+std::wstring inCache(const std::string& fileName) { return Ks::OS::utf8ToWide((cacheFolder() / fileName).string()); }
+
 void PipelineTest::SetUp()
 {
     Ka::Morvane::MorvaneManager& manager = Ka::Morvane::MorvaneManager::get();
@@ -130,6 +134,17 @@ FileIteration PipelineTest::iterationOf(const std::string& jobId, const std::str
         *links[type] = Ks::MorvaneSDK::FileLink{link, service->fileChecksum(link)};
     }
     return it;
+}
+
+void PipelineTest::expectCachedFile(const std::wstring& key, const std::string& fileName,
+                                    const SDK::FileLink& link) const
+{
+    SCOPED_TRACE(fileName);
+    const SDK::FileLink file = registered(key);
+    EXPECT_EQ(file.path, inCache(fileName));
+    EXPECT_EQ(file.checksum, link.checksum);
+    EXPECT_EQ(file.checksum.size(), 32u);
+    EXPECT_EQ(readBytes(toPath(file.path)), service->fileBytes(link.path));
 }
 
 std::vector<std::string> PipelineTest::errorLines() const { return log->texts(Ks::eAppLogError); }

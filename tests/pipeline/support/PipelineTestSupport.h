@@ -100,9 +100,14 @@ struct MorvaneManagerTestAccess
 
 namespace PipelineTests {
 
+namespace SDK = Ks::MorvaneSDK;
 using Access = Ka::Morvane::MorvaneManagerTestAccess;
 using FileIteration = Access::FileIteration;
 using KeyIteration = Access::KeyIteration;
+using Ka::Morvane::MorvaneManager;
+using Ka::Morvane::makeFileCacheKey;
+using MorvaneTesting::IterationScript;
+using MorvaneTesting::ServiceCall;
 
 // Before any test runs, the host's temporary directory is a fresh folder and the user folder id is
 // kUserFolderId, so the manager's cache folder is temporaryDirectory()/"TC_pipeline-user".
@@ -117,6 +122,10 @@ std::set<std::string> filesBelow(const boost::filesystem::path& folder);
 std::string readBytes(const boost::filesystem::path& file);
 void writeBytes(const boost::filesystem::path& file, const std::string& bytes);
 boost::filesystem::path toPath(const std::wstring& path);
+// The manager's file-cache entry under the key (empty when none).
+SDK::FileLink registered(const std::wstring& key);
+// The wide path of `fileName` directly in the cache folder.
+std::wstring inCache(const std::string& fileName);
 
 // A scripted service bound to the default host, the secret installed, the manager's job settings
 // cleared, and the log captured. Each test uses ids of its own: the manager lives for the whole run.
@@ -132,6 +141,9 @@ protected:
     // A usable, final iteration as the service announces it: its four download links with the
     // checksums the service serves them with.
     FileIteration iterationOf(const std::string& jobId, const std::string& solverId, std::int32_t iteration) const;
+    // The file registered under the key lies in the cache folder under `fileName`, holds the bytes
+    // the service served at `link`, and is registered with the checksum the service announced.
+    void expectCachedFile(const std::wstring& key, const std::string& fileName, const SDK::FileLink& link) const;
     std::vector<std::string> errorLines() const;
     // Level-3 lines of the manager's own (not the task runner's).
     std::vector<std::string> managerInfoLines() const;
