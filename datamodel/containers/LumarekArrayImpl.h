@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "datamodel/containers/ContainerState.h"
 #include "datamodel/containers/LumarekArray.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/LoadOptions.h"
@@ -120,9 +121,7 @@ int LumarekArray<T>::read(LoadContext& context, const LumarekJson& value, Messag
             values.push_back(element);
         }
     }
-    setLoaded(options->partialLoad != 0);
-    folder = context.getFolder();
-    storageMode = context.getStorageMode();
+    detail::markRead(*this, context, *options);
     return eOk;
 }
 
@@ -131,9 +130,7 @@ int LumarekArray<T>::write(const PropertyDescriptor& descriptor, SaveContext& co
                            int indentLevel, std::uint32_t /*saveFlags*/, const LumarekUniqueId& ownerId,
                            const std::uint8_t* /*dataFileFlag*/)
 {
-    setSaved();
-    folder = context.getFolder();
-    setStorageMode(context.getStorageMode());
+    detail::markWritten(*this, context);
     context.writeArrayText(ownerId, descriptor.name, toJsonText(indentLevel));
     return eOk;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "datamodel/classes/TypeRegistry.h"
+#include "datamodel/containers/ContainerState.h"
 #include "datamodel/containers/LumarekObjectsArray.h"
 #include "datamodel/containers/RelationshipLoading.h"
 #include "datamodel/core/LoadContext.h"
@@ -139,9 +140,7 @@ int LumarekObjectsArray<T>::read(LoadContext& context, const LumarekJson& value,
     if (result != eOk) {
         return result;
     }
-    setLoaded(options->partialLoad != 0);
-    folder = context.getFolder();
-    storageMode = context.getStorageMode();
+    detail::markRead(*this, context, *options);
     return eOk;
 }
 
@@ -204,9 +203,7 @@ int LumarekObjectsArray<T>::write(const PropertyDescriptor& descriptor, SaveCont
             }
         }
     }
-    setSaved();
-    folder = context.getFolder();
-    setStorageMode(context.getStorageMode());
+    detail::markWritten(*this, context);
     addedObjects.clear();
     return eOk;
 }
@@ -224,25 +221,21 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
                                              const LumarekUniqueId& ownerId, MessageLog* messages,
                                              const LoadOptions* options)
 {
-    const std::string owner = ownerId.toString();
-    const LumarekJson relationships(context.getRelationships(ownerId));
-    if (relationships.isNull()) {
-        return reportMessage(messages, eErrorReadFailed, MessageTexts::cannotFindRelationships(owner));
+    auto report = [this, messages](int code, const std::string& text) { return reportMessage(messages, code, text); };
+    bool present = false;
+    LumarekJson data;
+    const int found = detail::findRelationshipData(context, descriptor, ownerId, report, present, data);
+    if (found != eOk) {
+        return found;
     }
-    const std::string key = toLowerCase(descriptor.name);
-    if (!relationships.isMember(key)) {
+    if (!present) {
         setLoaded(options->partialLoad != 0);
         return eOk;
     }
-    const LumarekJson member = relationships[key];
-    if (!member.isMember("data")) {
-        return reportMessage(messages, eErrorSyntax, MessageTexts::incorrectRelationshipsSyntax(owner));
-    }
-    const LumarekJson data = member["data"];
+    const std::string owner = ownerId.toString();
     if (!data.isArray()) {
         return reportMessage(messages, eErrorSyntax, MessageTexts::relationshipsDataNotArray(owner));
     }
-    auto report = [this, messages](int code, const std::string& text) { return reportMessage(messages, code, text); };
     int current = eOk;
     for (unsigned i = 0; i < data.size(); ++i) {
         const LumarekJson entry = data[i];

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "datamodel/classes/TypeRegistry.h"
+#include "datamodel/containers/ContainerState.h"
 #include "datamodel/containers/LumarekPtr.h"
 #include "datamodel/containers/RelationshipLoading.h"
 #include "datamodel/core/LoadContext.h"
@@ -69,9 +70,7 @@ int LumarekPtr<T>::read(LoadContext& context, const LumarekJson& value, MessageL
             return code;
         }
     }
-    setLoaded(options->partialLoad != 0);
-    folder = context.getFolder();
-    storageMode = context.getStorageMode();
+    detail::markRead(*this, context, *options);
     return eOk;
 }
 
@@ -108,9 +107,7 @@ int LumarekPtr<T>::write(const PropertyDescriptor& descriptor, SaveContext& cont
             target->hasExtraRelationshipFiles = incremental;
         }
     }
-    setSaved();
-    folder = context.getFolder();
-    setStorageMode(context.getStorageMode());
+    detail::markWritten(*this, context);
     return eOk;
 }
 
@@ -126,25 +123,22 @@ template <class T>
 int LumarekPtr<T>::readRelationship(LoadContext& context, const PropertyDescriptor& descriptor,
                                     const LumarekUniqueId& ownerId, MessageLog* messages, const LoadOptions* options)
 {
-    const std::string owner = ownerId.toString();
-    const LumarekJson relationships(context.getRelationships(ownerId));
-    if (relationships.isNull()) {
-        return reportMessage(messages, eErrorReadFailed, MessageTexts::cannotFindRelationships(owner));
+    auto report = [this, messages](int code, const std::string& text) { return reportMessage(messages, code, text); };
+    bool present = false;
+    LumarekJson data;
+    const int found = detail::findRelationshipData(context, descriptor, ownerId, report, present, data);
+    if (found != eOk) {
+        return found;
     }
-    const std::string key = toLowerCase(descriptor.name);
-    if (relationships.isMember(key)) {
-        const LumarekJson member = relationships[key];
-        if (!member.isMember("data")) {
-            return reportMessage(messages, eErrorSyntax, MessageTexts::incorrectRelationshipsSyntax(owner));
-        }
-        const LumarekJson data = member["data"];
+    if (present) {
+        const std::string owner = ownerId.toString();
+        // A pointer's entry names one object: "data" is that object, not an array of them.
         if (data.isArray()) {
             return reportMessage(messages, eErrorSyntax, MessageTexts::incorrectRelationshipsSyntax(owner));
         }
         if (!data.isMember("id") || !data.isMember("type")) {
             return reportMessage(messages, eErrorSyntax, MessageTexts::relationshipsDataMissingIdOrType(owner));
         }
-        auto report = [this, messages](int code, const std::string& text) { return reportMessage(messages, code, text); };
         detail::RelatedObject<T> related;
         const int prepared = detail::prepareRelatedObject<T>(context, data["id"].asString(), data["type"].asString(),
                                                              ownerId, true, report, related);

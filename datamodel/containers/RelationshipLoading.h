@@ -13,7 +13,9 @@
 #include "datamodel/core/LumarekJson.h"
 #include "datamodel/core/LumarekUniqueObject.h"
 #include "datamodel/core/MessageTexts.h"
+#include "datamodel/core/PropertyDescriptor.h"
 #include "datamodel/core/ResultCodes.h"
+#include "datamodel/core/ValueConversions.h"
 
 namespace LumarekDataModel {
 namespace detail {
@@ -26,6 +28,32 @@ struct RelatedObject {
     LumarekUniqueId id;
     LumarekJson json;
 };
+
+// Finds the "data" of the owner's relationship entry for the member, under the member's key
+// lower-cased. 0 with present false when the owner has no entry for the member; 0 with present true
+// and data filled when it has one; otherwise the code reported through report(code, text): -9996
+// when the owner has no relationships, -9995 when the entry has no "data".
+template <class Report>
+int findRelationshipData(LoadContext& context, const PropertyDescriptor& descriptor, const LumarekUniqueId& ownerId,
+                         Report report, bool& present, LumarekJson& data)
+{
+    present = false;
+    const LumarekJson relationships(context.getRelationships(ownerId));
+    if (relationships.isNull()) {
+        return report(eErrorReadFailed, MessageTexts::cannotFindRelationships(ownerId.toString()));
+    }
+    const std::string key = toLowerCase(descriptor.name);
+    if (!relationships.isMember(key)) {
+        return eOk;
+    }
+    const LumarekJson member = relationships[key];
+    if (!member.isMember("data")) {
+        return report(eErrorSyntax, MessageTexts::incorrectRelationshipsSyntax(ownerId.toString()));
+    }
+    present = true;
+    data = member["data"];
+    return eOk;
+}
 
 // Whether a partial load leaves the object unread: every object when no types are listed.
 inline bool skippedByPartialLoad(const LoadOptions& options, const LumarekObject& object)

@@ -120,6 +120,17 @@ void ExternalBase::loadFileEntry(LoadContext& context, const LumarekUniqueId& ow
     setSourcePath(path);
 }
 
+bool ExternalBase::beginWrite(std::uint32_t saveFlags, const SaveContext& context)
+{
+    if (!mustWriteFile(saveFlags, context.getFolder(), context.getStorageMode())) {
+        return false;
+    }
+    setSaved();
+    folder = context.getFolder();
+    setStorageMode(context.getStorageMode());
+    return true;
+}
+
 int ExternalBase::write(const PropertyDescriptor& descriptor, SaveContext& context, MessageLog* messages,
                         int indentLevel, std::uint32_t saveFlags, const LumarekUniqueId& ownerId,
                         const std::uint8_t* dataFileFlag)

@@ -49,6 +49,11 @@ public:
 
     // The data file's full path in the folder last read from or written to.
     std::string filePath;
+
+protected:
+    // The start of a subclass's write: false when the file need not be written; otherwise the
+    // object is marked saved with the context's folder and storage mode.
+    bool beginWrite(std::uint32_t saveFlags, const SaveContext& context);
 };
 
 // True when text can name a file in the project folder on its own: not empty, no separator, no

@@ -75,12 +75,9 @@ int ExternalFile::write(const PropertyDescriptor& descriptor, SaveContext& conte
                         const std::uint8_t* dataFileFlag)
 {
     const std::uint32_t flags = saveFlags & ~1u;
-    if (!mustWriteFile(flags, context.getFolder(), context.getStorageMode())) {
+    if (!beginWrite(flags, context)) {
         return eOk;
     }
-    setSaved();
-    folder = context.getFolder();
-    setStorageMode(context.getStorageMode());
     if (sourcePath.empty()) {
         return eOk;
     }

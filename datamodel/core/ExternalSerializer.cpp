@@ -51,12 +51,9 @@ int ExternalSerializer::write(const PropertyDescriptor& descriptor, SaveContext&
                               const std::uint8_t* dataFileFlag)
 {
     const std::uint32_t flags = saveFlags & ~1u;
-    if (!mustWriteFile(flags, context.getFolder(), context.getStorageMode())) {
+    if (!beginWrite(flags, context)) {
         return eOk;
     }
-    setSaved();
-    folder = context.getFolder();
-    setStorageMode(context.getStorageMode());
     const std::string old = filePath;
     if (!serializer && old.empty()) {
         return eOk;

@@ -193,7 +193,8 @@ public:
             if (!present) {
                 return eOk;
             }
-            if (!attribute.isString()) {
+            // Any scalar reads as its text, as the JSON library converts it; only arrays and objects fail.
+            if (!isScalar(attribute)) {
                 return eErrorSyntax;
             }
             parseDateTime(propertyMember<LumarekDateTime>(object_, d), attribute.asString());
@@ -277,7 +278,7 @@ private:
 
     static int readVersion(LumarekVersion& member, const Json::Value& attribute)
     {
-        if (!attribute.isString()) {
+        if (!isScalar(attribute)) {
             return eErrorSyntax;
         }
         const std::string text = attribute.asString();
@@ -456,8 +457,6 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
 
     Json::Value keptAttributes;
     Json::Value keptRelationships;
-    std::vector<std::string> keptAttributeNames;
-    std::vector<std::string> keptRelationshipNames;
     for (const std::string& name : candidates) {
         const std::string lower = toLowerCase(name);
         if (lower == "externalfiles" || lower == "files" || lower == "meshes") {
@@ -468,11 +467,9 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
         }
         if (attributes.isMember(name)) {
             keptAttributes["attributes"][name] = attributes[name];
-            keptAttributeNames.push_back(name);
         } else if (relationships.isObject() && relationships.isMember(lower)) {
             if (!isIgnoredRelationshipType(toLowerCase(withoutDots(relatedType(relationships[lower]))))) {
                 keptRelationships[lower] = relationships[lower];
-                keptRelationshipNames.push_back(lower);
             }
         }
     }
@@ -483,11 +480,15 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
     setForwardRelationships(LumarekJson(keptRelationships));
     setForwardObjects(collectForwardRelatedObjects(*this, context, LumarekJson(keptRelationships)));
 
-    // Names listed in key order: the kept attributes, then the kept relationships.
-    std::sort(keptAttributeNames.begin(), keptAttributeNames.end());
-    std::sort(keptRelationshipNames.begin(), keptRelationshipNames.end());
-    std::vector<std::string> names = keptAttributeNames;
-    names.insert(names.end(), keptRelationshipNames.begin(), keptRelationshipNames.end());
+    // The keys of the kept values, each once, in key order: the attributes, then the relationships.
+    std::vector<std::string> names;
+    if (!keptAttributes.isNull()) {
+        names = keptAttributes["attributes"].getMemberNames();
+    }
+    if (!keptRelationships.isNull()) {
+        const std::vector<std::string> keys = keptRelationships.getMemberNames();
+        names.insert(names.end(), keys.begin(), keys.end());
+    }
     reportMessage(messages, eInfoUnknownData,
                   MessageTexts::unknownProperties(memberText(json, "type"), names, id.toString()).c_str());
     return eOk;

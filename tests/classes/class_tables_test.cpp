@@ -237,16 +237,13 @@ TEST(ClassTables, TableEntriesCarryNoDefaultAndRepeatTheKey)
     for (const auto& entry : expectedChains) {
         auto object = TypeRegistry::createObject(entry.first);
         ASSERT_TRUE(object) << entry.first;
-        for (PropertyTable table = object->getPropertyTable(); table.entries != nullptr; table = table.baseGetter()) {
-            for (const PropertyDescriptor* d = table.entries; d->kind != ePropertyEnd; ++d) {
+        for (const auto& level : ClassTables::descriptorsOf(*object)) {
+            for (const PropertyDescriptor* d : level) {
                 SCOPED_TRACE(entry.first + " " + d->name);
                 EXPECT_STREQ(d->secondName, d->name);
                 EXPECT_STREQ(d->thirdName, d->name);
                 EXPECT_FALSE(d->hasDefault);
                 EXPECT_EQ(d->defaultText, nullptr);
-            }
-            if (table.baseGetter == nullptr) {
-                break;
             }
         }
     }
@@ -262,6 +259,34 @@ TEST(ClassTables, DefaultObjectsHoldTheirDefaultsAndKindCodes)
         ASSERT_NE(property, nullptr);
         const std::string expected = property->kind == ePropertyDouble ? asDouble(row.expected) : row.expected;
         EXPECT_EQ(ClassTables::describe(*object, *property), expected);
+    }
+}
+
+TEST(ClassTables, MembersAreDeclaredValuesFirstThenObjectsOrInTableOrderForTheCoreClasses)
+{
+    // Where the declared order differs from the table order, and a few where the two agree.
+    const std::map<std::string, std::vector<std::string>> declared = {
+        {"ForceLoad", {"Magnitude", "ActAlongNormal", "PerEntity", "DirectionUnitVector", "LimitTarget"}},
+        {"VolumetricFlowSource", {"FlowRate", "Simplify", "DirectionUnitVector"}},
+        {"GravityLoad", {"IsOn", "Magnitude", "DirectionUnitVector"}},
+        {"LoadBase", {"Name", "Description", "LoadCaseId", "LoadType", "IsVariant"}},
+        {"MeshBase", {"MeshType", "Name", "Description"}},
+        {"MeshField", {"Name", "Description", "FieldType", "Components", "DataType", "TopologyType", "NumberOfTuples",
+                       "DataLocation", "UnitCategory", "Data", "Encoding"}},
+        {"StructuredMesh", {"ElementType", "NodesPerElement", "Origin", "Dimension", "Spacing", "Fields"}},
+        {"Plane3d", {"Distance", "Normal"}},
+        {"VolumetricModel", {"FileEncodingType", "File"}},
+        // The core value classes keep their members in table order.
+        {"AdaptiveMeshRefinementSettings", {"MaxNumberOfMeshRefinements", "AdaptiveMeshRefinementThreshold",
+                                            "RefinementThreshold", "TargetResultComponent", "GlobalRefinement", "Mode"}},
+        {"ApplicationData", {"Name", "ApplicationName", "Version", "Data"}},
+        {"ApplicationDataItem", {"Name", "Value"}},
+    };
+    for (const auto& [name, keys] : declared) {
+        SCOPED_TRACE(name);
+        auto object = TypeRegistry::createObject(name);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(ClassTables::ownKeysByMemberPosition(*object), keys);
     }
 }
 

@@ -12,7 +12,7 @@
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/MessageLog.h"
 #include "support/RecordingSaveContext.h"
-#include "support/ScratchFolder.h"
+#include "tests/core/TempFolder.h"
 
 using namespace LumarekDataModel;
 
@@ -28,7 +28,7 @@ const PropertyDescriptor encodingProperty = property("Encoding", ePropertyPtr);
 
 // An object as if read from the folder: loaded, with its object and relationships files there.
 template <class T>
-std::shared_ptr<T> storedIn(const ScratchFolder& folder)
+std::shared_ptr<T> storedIn(const TempFolder& folder)
 {
     auto object = std::make_shared<T>();
     object->folder = folder.path();
@@ -38,7 +38,7 @@ std::shared_ptr<T> storedIn(const ScratchFolder& folder)
     return object;
 }
 
-bool hasFiles(const ScratchFolder& folder, const LumarekUniqueObject& object)
+bool hasFiles(const TempFolder& folder, const LumarekUniqueObject& object)
 {
     return folder.exists(object.getId().toString() + ".json") &&
            folder.exists(object.getId().toString() + ".relationships.json");
@@ -62,7 +62,7 @@ LoadOptions cleanUp()
 }
 
 struct Writer {
-    ScratchFolder folder;
+    TempFolder folder;
     RecordingSaveContext context{folder.path(), eFilePerObject};
     MessageLog log;
     LumarekUniqueId owner;

@@ -1,8 +1,8 @@
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -13,7 +13,7 @@
 #include "datamodel/core/MessageLog.h"
 #include "platform/ldm/JsonProjectWriter.h"
 #include "platform/ldm/ProjectLoading.h"
-#include "support/ScratchFolder.h"
+#include "tests/core/TempFolder.h"
 
 using namespace LumarekDataModel;
 
@@ -29,12 +29,9 @@ Json::Value parse(const std::string& text)
     return value;
 }
 
-Json::Value readFile(const ScratchFolder& folder, const std::string& name)
+Json::Value readFile(const TempFolder& folder, const std::string& name)
 {
-    std::ifstream in(std::filesystem::path(folder.path()) / name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str());
+    return parse(folder.read(name));
 }
 
 std::string allMessages(const MessageLog& log)
@@ -56,14 +53,14 @@ ApplicationDataItem item(const std::string& name, const char* json)
     return value;
 }
 
-int save(LumarekObject& root, const ScratchFolder& folder, EStorageMode mode, MessageLog& log, std::uint32_t flags = 0)
+int save(LumarekObject& root, const TempFolder& folder, EStorageMode mode, MessageLog& log, std::uint32_t flags = 0)
 {
     Ka::Ldm::JsonProjectWriter writer(folder.path(), mode, flags);
     return writer.save(root, &log);
 }
 
 template <class T>
-int load(T& object, const LumarekUniqueId& id, const ScratchFolder& folder, EStorageMode mode, MessageLog& log)
+int load(T& object, const LumarekUniqueId& id, const TempFolder& folder, EStorageMode mode, MessageLog& log)
 {
     LoadContext context;
     const int prepared = Ka::Ldm::createLoadContext(folder.path(), mode, context);
@@ -79,7 +76,7 @@ TEST(RoundTrip, ApplicationDataWithItemsReadsBackEqual)
 {
     for (EStorageMode mode : {eFilePerObject, eSingleFile}) {
         SCOPED_TRACE(mode);
-        ScratchFolder folder;
+        TempFolder folder;
         MessageLog log;
         ApplicationData record;
         record.setName("Annotations");
@@ -110,7 +107,7 @@ TEST(RoundTrip, ApplicationDataWithItemsReadsBackEqual)
 
 TEST(RoundTrip, ItemsAreStoredInFilesOfTheirOwnNamedInTheRelationships)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     MessageLog log;
     ApplicationData record;
     record.Data.add(item("DisplayUnits", "{\"length\": \"mm\"}"));
@@ -132,10 +129,32 @@ TEST(RoundTrip, ItemsAreStoredInFilesOfTheirOwnNamedInTheRelationships)
 
 namespace {
 
+// The object JSON of a stored file: id, type, attributes and, when given, relationships.
+std::string objectJson(const std::string& id, const std::string& type, const std::string& attributes,
+                       const std::string& relationships = "")
+{
+    std::string json = "{\"id\": \"" + id + "\", \"type\": \"" + type + "\", \"attributes\": {" + attributes + "}";
+    if (!relationships.empty()) {
+        json += ", \"relationships\": {" + relationships + "}";
+    }
+    return json + "}";
+}
+
+// A relationship member "key" naming the given (id, type) objects.
+std::string relationship(const std::string& key, const std::vector<std::pair<std::string, std::string>>& targets)
+{
+    std::string json = "\"" + key + "\": {\"data\": [";
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        json += (i > 0 ? ", " : "") + std::string("{\"id\": \"") + targets[i].first + "\", \"type\": \"" +
+                targets[i].second + "\"}";
+    }
+    return json + "]}";
+}
+
 // A project written by a newer version: an owner whose relationship lists a known object and one of
 // a class this library does not have, with data of its own.
 struct NewerProject {
-    ScratchFolder folder;
+    TempFolder folder;
     std::string ownerId = "5b0f0c1e-1111-4aaa-8bbb-000000000001";
     std::string knownId = "5b0f0c1e-1111-4aaa-8bbb-000000000002";
     std::string unknownId = "5b0f0c1e-1111-4aaa-8bbb-000000000003";
@@ -144,28 +163,49 @@ struct NewerProject {
     {
         folder.write(id + ".json", "{\"data\": [" + json + "]}");
     }
+
+    // Reads the owner from the project folder.
+    template <class T>
+    int loadOwner(T& owner, MessageLog& log) const
+    {
+        LumarekUniqueId id;
+        EXPECT_TRUE(id.assign(ownerId));
+        return load(owner, id, folder, eFilePerObject, log);
+    }
 };
+
+// Saves root into a fresh folder, where the folder comparison has every object written, and answers
+// the stored object JSON of each id asked for.
+std::vector<Json::Value> writtenBack(LumarekObject& root, const std::vector<std::string>& ids)
+{
+    TempFolder copy;
+    MessageLog log;
+    EXPECT_EQ(save(root, copy, eFilePerObject, log, eSaveCheckFolder), 0) << allMessages(log);
+    std::vector<Json::Value> written;
+    for (const std::string& id : ids) {
+        written.push_back(readFile(copy, id + ".json")["data"][0]);
+    }
+    return written;
+}
 
 } // namespace
 
 TEST(RoundTrip, MeshFieldsOfAnUnknownTypeAreKeptWithTheirDataAndWrittenBack)
 {
     NewerProject project;
-    project.writeObject(project.ownerId, "{\"id\": \"" + project.ownerId + "\", \"type\": \"UnstructuredMesh\", "
-                        "\"attributes\": {\"MeshType\": \"Unstructured\", \"Name\": \"Body\"}, "
-                        "\"relationships\": {\"fields\": {\"data\": ["
-                        "{\"id\": \"" + project.knownId + "\", \"type\": \"MeshField\"}, "
-                        "{\"id\": \"" + project.unknownId + "\", \"type\": \"CompressedMeshField\"}]}}}");
-    project.writeObject(project.knownId, "{\"id\": \"" + project.knownId + "\", \"type\": \"MeshField\", "
-                        "\"attributes\": {\"Name\": \"Temperature\", \"Components\": 1, \"DataLocation\": 3}}");
-    project.writeObject(project.unknownId, "{\"id\": \"" + project.unknownId + "\", \"type\": \"CompressedMeshField\", "
-                        "\"attributes\": {\"Name\": \"Stress\", \"Components\": 6, \"CompressionLevel\": 9}}");
+    project.writeObject(project.ownerId,
+                        objectJson(project.ownerId, "UnstructuredMesh", "\"MeshType\": \"Unstructured\", \"Name\": \"Body\"",
+                                   relationship("fields", {{project.knownId, "MeshField"},
+                                                           {project.unknownId, "CompressedMeshField"}})));
+    project.writeObject(project.knownId, objectJson(project.knownId, "MeshField",
+                                                    "\"Name\": \"Temperature\", \"Components\": 1, \"DataLocation\": 3"));
+    project.writeObject(project.unknownId,
+                        objectJson(project.unknownId, "CompressedMeshField",
+                                   "\"Name\": \"Stress\", \"Components\": 6, \"CompressionLevel\": 9"));
 
     MessageLog log;
     UnstructuredMesh mesh;
-    LumarekUniqueId ownerId;
-    ASSERT_TRUE(ownerId.assign(project.ownerId));
-    ASSERT_EQ(load(mesh, ownerId, project.folder, eFilePerObject, log), 0) << allMessages(log);
+    ASSERT_EQ(project.loadOwner(mesh, log), 0) << allMessages(log);
     EXPECT_TRUE(log.errors.empty()) << allMessages(log);
     ASSERT_EQ(mesh.Fields.elements.size(), 2u);
     EXPECT_EQ(mesh.Fields.elements[0]->Name, "Temperature");
@@ -186,15 +226,12 @@ TEST(RoundTrip, MeshFieldsOfAnUnknownTypeAreKeptWithTheirDataAndWrittenBack)
     }
     EXPECT_TRUE(noted) << allMessages(log);
 
-    // Into another folder: the folder comparison has every object written.
-    ScratchFolder copy;
-    MessageLog saveLog;
-    ASSERT_EQ(save(mesh, copy, eFilePerObject, saveLog, eSaveCheckFolder), 0) << allMessages(saveLog);
-    const Json::Value written = readFile(copy, project.unknownId + ".json")["data"][0];
+    const std::vector<Json::Value> back = writtenBack(mesh, {project.unknownId, project.ownerId});
+    const Json::Value& written = back[0];
     EXPECT_EQ(written["type"].asString(), "CompressedMeshField");
     EXPECT_EQ(written["attributes"]["Name"].asString(), "Stress");
     EXPECT_EQ(written["attributes"]["CompressionLevel"].asInt(), 9) << written.toStyledString();
-    const Json::Value owner = readFile(copy, project.ownerId + ".json")["data"][0];
+    const Json::Value& owner = back[1];
     const Json::Value& entries = owner["relationships"]["fields"]["data"];
     ASSERT_EQ(entries.size(), 2u) << owner.toStyledString();
     EXPECT_EQ(entries[1]["type"].asString(), "CompressedMeshField");
@@ -204,31 +241,26 @@ TEST(RoundTrip, MeshFieldsOfAnUnknownTypeAreKeptWithTheirDataAndWrittenBack)
 TEST(RoundTrip, ApplicationDataItemsOfAnUnknownTypeAreKeptAndWrittenBack)
 {
     NewerProject project;
-    project.writeObject(project.ownerId, "{\"id\": \"" + project.ownerId + "\", \"type\": \"ApplicationData\", "
-                        "\"attributes\": {\"Name\": \"Annotations\"}, "
-                        "\"relationships\": {\"data\": {\"data\": ["
-                        "{\"id\": \"" + project.knownId + "\", \"type\": \"ApplicationDataItem\"}, "
-                        "{\"id\": \"" + project.unknownId + "\", \"type\": \"SignedApplicationDataItem\"}]}}}");
-    project.writeObject(project.knownId, "{\"id\": \"" + project.knownId + "\", \"type\": \"ApplicationDataItem\", "
-                        "\"attributes\": {\"Name\": \"Units\", \"Value\": {\"length\": \"mm\"}}}");
-    project.writeObject(project.unknownId, "{\"id\": \"" + project.unknownId + "\", \"type\": \"SignedApplicationDataItem\", "
-                        "\"attributes\": {\"Name\": \"Signed\", \"Value\": 42, \"Signature\": \"abc\"}}");
+    project.writeObject(project.ownerId,
+                        objectJson(project.ownerId, "ApplicationData", "\"Name\": \"Annotations\"",
+                                   relationship("data", {{project.knownId, "ApplicationDataItem"},
+                                                         {project.unknownId, "SignedApplicationDataItem"}})));
+    project.writeObject(project.knownId, objectJson(project.knownId, "ApplicationDataItem",
+                                                    "\"Name\": \"Units\", \"Value\": {\"length\": \"mm\"}"));
+    project.writeObject(project.unknownId,
+                        objectJson(project.unknownId, "SignedApplicationDataItem",
+                                   "\"Name\": \"Signed\", \"Value\": 42, \"Signature\": \"abc\""));
 
     MessageLog log;
     ApplicationData record;
-    LumarekUniqueId ownerId;
-    ASSERT_TRUE(ownerId.assign(project.ownerId));
-    ASSERT_EQ(load(record, ownerId, project.folder, eFilePerObject, log), 0) << allMessages(log);
+    ASSERT_EQ(project.loadOwner(record, log), 0) << allMessages(log);
     ASSERT_EQ(record.Data.elements.size(), 2u);
     EXPECT_EQ(record.Data.elements[0]->Name, "Units");
     EXPECT_EQ((*record.Data.elements[0]->Value.getValue())["length"].asString(), "mm");
     EXPECT_STREQ(record.Data.elements[1]->getTypeName(), "SignedApplicationDataItem");
     EXPECT_EQ(record.Data.elements[1]->Value.getValue()->asInt(), 42);
 
-    ScratchFolder copy;
-    MessageLog saveLog;
-    ASSERT_EQ(save(record, copy, eFilePerObject, saveLog, eSaveCheckFolder), 0) << allMessages(saveLog);
-    const Json::Value written = readFile(copy, project.unknownId + ".json")["data"][0];
+    const Json::Value written = writtenBack(record, {project.unknownId})[0];
     EXPECT_EQ(written["type"].asString(), "SignedApplicationDataItem");
     EXPECT_EQ(written["attributes"]["Signature"].asString(), "abc") << written.toStyledString();
     EXPECT_EQ(written["attributes"]["Value"].asInt(), 42);
@@ -236,7 +268,7 @@ TEST(RoundTrip, ApplicationDataItemsOfAnUnknownTypeAreKeptAndWrittenBack)
 
 TEST(RoundTrip, KeysAreWrittenExactlyAsTheTablesHoldThem)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     MessageLog log;
     TotalHeatGenerationLoad heat;
     heat.Magnitude = 12.5;
@@ -258,13 +290,11 @@ TEST(RoundTrip, KeysAreWrittenExactlyAsTheTablesHoldThem)
 TEST(RoundTrip, AnAttributeWithoutTheTrailingBlankIsNotTheMagnitude)
 {
     NewerProject project;
-    project.writeObject(project.ownerId, "{\"id\": \"" + project.ownerId + "\", \"type\": \"TotalHeatGenerationLoad\", "
-                        "\"attributes\": {\"Magnitude\": 3.0, \"Magnitude \": 4.0}}");
+    project.writeObject(project.ownerId, objectJson(project.ownerId, "TotalHeatGenerationLoad",
+                                                    "\"Magnitude\": 3.0, \"Magnitude \": 4.0"));
     MessageLog log;
     TotalHeatGenerationLoad heat;
-    LumarekUniqueId ownerId;
-    ASSERT_TRUE(ownerId.assign(project.ownerId));
-    ASSERT_EQ(load(heat, ownerId, project.folder, eFilePerObject, log), 0) << allMessages(log);
+    ASSERT_EQ(project.loadOwner(heat, log), 0) << allMessages(log);
     EXPECT_EQ(heat.Magnitude, 4.0);
     ASSERT_EQ(log.infos.size(), 1u) << allMessages(log);
     EXPECT_EQ(log.infos[0].code, 3);

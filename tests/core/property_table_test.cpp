@@ -10,6 +10,7 @@
 #include "datamodel/core/LumarekVersion.h"
 #include "datamodel/core/PropertyAccess.h"
 #include "datamodel/enums/LumarekEnums.h"
+#include "tests/core/TestObjectClass.h"
 
 namespace {
 
@@ -37,11 +38,7 @@ class Point : public LumarekUniqueObject {
 public:
     Point() : LumarekUniqueObject("Point") {}
     Point(const Point&) = default;
-    const char* getTypeName() const override { return loadedTypeName.empty() ? "Point" : loadedTypeName.c_str(); }
-    std::shared_ptr<LumarekObject> clone() const override { return std::shared_ptr<LumarekObject>(new Point(*this)); }
-    void* getDataBase() override { return this; }
-    PropertyTable getPropertyTable() const override { return getStaticPropertyTable(); }
-    static PropertyTable getStaticPropertyTable();
+    LUMAREK_TEST_OBJECT_CLASS(Point)
 
     double X = 0;
     double Y = 0;
@@ -53,11 +50,7 @@ public:
     Part() : LumarekUniqueObject("Part") {}
     explicit Part(const char* typeName) : LumarekUniqueObject(typeName) {}
     Part(const Part&) = default;
-    const char* getTypeName() const override { return loadedTypeName.empty() ? "Part" : loadedTypeName.c_str(); }
-    std::shared_ptr<LumarekObject> clone() const override { return std::shared_ptr<LumarekObject>(new Part(*this)); }
-    void* getDataBase() override { return this; }
-    PropertyTable getPropertyTable() const override { return getStaticPropertyTable(); }
-    static PropertyTable getStaticPropertyTable();
+    LUMAREK_TEST_OBJECT_CLASS(Part)
 
     std::string Name;
     std::string Description;
@@ -70,11 +63,7 @@ public:
     Sample() : Part("Sample") {}
     explicit Sample(const char* typeName) : Part(typeName) {}
     Sample(const Sample&) = default;
-    const char* getTypeName() const override { return loadedTypeName.empty() ? "Sample" : loadedTypeName.c_str(); }
-    std::shared_ptr<LumarekObject> clone() const override { return std::shared_ptr<LumarekObject>(new Sample(*this)); }
-    void* getDataBase() override { return this; }
-    PropertyTable getPropertyTable() const override { return getStaticPropertyTable(); }
-    static PropertyTable getStaticPropertyTable();
+    LUMAREK_TEST_OBJECT_CLASS(Sample)
 
     bool Flag = false;
     std::int8_t Small = 0;

@@ -65,6 +65,9 @@ const std::string kEnumNote = "Enum 'Kind' contains value 'Nope' that is unknown
 const std::string kUnknownNote =
     "Type 'Sample' contains (Future, futurelink) properties that are unknown for LumarekDataModel library version "
     "14.160.5. Object has been loaded but unknown data will be not accessible. Object id: 'p1'";
+const std::string kLaterNote =
+    "Type 'Sample' contains (later) properties that are unknown for LumarekDataModel library version "
+    "14.160.5. Object has been loaded but unknown data will be not accessible. Object id: 'p1'";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ReadFailures,
@@ -113,7 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"p1.json", sampleFile(R"({"Future": 1, "Text": "t"})",
                                          R"({"futurelink": {"data": [{"id": "q1", "type": "Thing"}]},
                                              "ignored": {"data": [{"id": "q1", "type": "Sv.Bool"}]}})")}},
-                 "", eFilePerObject, eOk, {kUnknownNote}}),
+                 "", eFilePerObject, eOk, {kUnknownNote}},
+        // An unknown attribute whose name is also a relationship key is kept, and listed, once.
+        ReadCase{"UnknownAttributeAlsoARelationshipKey",
+                 {{"p1.json", sampleFile(R"({"later": 1})", R"({"later": {"data": [{"id": "q1", "type": "Thing"}]}})")}},
+                 "", eFilePerObject, eOk, {kLaterNote}}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadEngine, AcceptedNumbersAndNullReal)

@@ -91,28 +91,43 @@ Node* findItem(Node& root, const std::string& label)
     return nullptr;
 }
 
+// Saves the root into the folder; the writer's code, with the names of the files it wrote in written.
+int saveProject(const std::string& folder, Node& root, MessageLog& log, std::uint32_t flags,
+                std::vector<std::string>* written = nullptr)
+{
+    JsonProjectWriter writer(folder, eFilePerObject, flags);
+    const int code = writer.save(root, &log);
+    if (written != nullptr) {
+        *written = writer.writtenFiles();
+    }
+    return code;
+}
+
+// Reads the root with this id from the folder through a fresh load context.
+int readProject(const std::string& folder, const LumarekUniqueId& id, Node& root, MessageLog& log,
+                bool converted = false)
+{
+    LoadContext context(folder, eFilePerObject);
+    context.converted = converted;
+    return Ka::Ldm::readObject(context, root, id, &log, LoadOptions());
+}
+
 TEST(IncrementalSave, RewritesOnlyWhatChanged)
 {
     TempFolder folder;
     SmallProject project;
     MessageLog log;
-    {
-        JsonProjectWriter writer(folder.path(), eFilePerObject, 0);
-        ASSERT_EQ(writer.save(project.root, &log), eOk);
-        EXPECT_EQ(writer.writtenFiles().size(), 4u);
-    }
+    std::vector<std::string> written;
+    ASSERT_EQ(saveProject(folder.path(), project.root, log, 0, &written), eOk);
+    EXPECT_EQ(written.size(), 4u);
 
     Node loaded;
-    LoadContext context(folder.path(), eFilePerObject);
-    ASSERT_EQ(Ka::Ldm::readObject(context, loaded, project.root.getId(), &log, LoadOptions()), eOk);
+    ASSERT_EQ(readProject(folder.path(), project.root.getId(), loaded, log), eOk);
     ASSERT_EQ(loaded.Items.elements.size(), 2u);
 
     // Nothing changed: nothing is written.
-    {
-        JsonProjectWriter writer(folder.path(), eFilePerObject, eSaveIncremental);
-        ASSERT_EQ(writer.save(loaded, &log), eOk);
-        EXPECT_TRUE(writer.writtenFiles().empty());
-    }
+    ASSERT_EQ(saveProject(folder.path(), loaded, log, eSaveIncremental, &written), eOk);
+    EXPECT_TRUE(written.empty());
 
     // One element changed, one added to the list.
     Node* b = findItem(loaded, "b");
@@ -123,9 +138,7 @@ TEST(IncrementalSave, RewritesOnlyWhatChanged)
     added->Label = "added";
     loaded.Items.elements.push_back(added);
     loaded.Items.setModified();
-    JsonProjectWriter writer(folder.path(), eFilePerObject, eSaveIncremental);
-    ASSERT_EQ(writer.save(loaded, &log), eOk);
-    std::vector<std::string> written = writer.writtenFiles();
+    ASSERT_EQ(saveProject(folder.path(), loaded, log, eSaveIncremental, &written), eOk);
     std::sort(written.begin(), written.end());
     std::vector<std::string> expected = {b->getId().toString() + ".json", added->getId().toString() + ".json",
                                          loaded.getId().toString() + ".relationships.json"};
@@ -134,8 +147,7 @@ TEST(IncrementalSave, RewritesOnlyWhatChanged)
     EXPECT_TRUE(log.errors.empty());
 
     Node again;
-    LoadContext rereading(folder.path(), eFilePerObject);
-    ASSERT_EQ(Ka::Ldm::readObject(rereading, again, project.root.getId(), &log, LoadOptions()), eOk);
+    ASSERT_EQ(readProject(folder.path(), project.root.getId(), again, log), eOk);
     ASSERT_EQ(again.Items.elements.size(), 3u);
     EXPECT_NE(findItem(again, "b changed"), nullptr);
     EXPECT_NE(findItem(again, "added"), nullptr);
@@ -149,22 +161,19 @@ TEST(IncrementalSave, KeysWithoutEntriesKeepWhatTheFolderHolds)
     TempFolder folder;
     SmallProject project;
     MessageLog log;
-    JsonProjectWriter full(folder.path(), eFilePerObject, 0);
-    ASSERT_EQ(full.save(project.root, &log), eOk);
+    ASSERT_EQ(saveProject(folder.path(), project.root, log, 0), eOk);
 
     Node loaded;
-    LoadContext context(folder.path(), eFilePerObject);
-    ASSERT_EQ(Ka::Ldm::readObject(context, loaded, project.root.getId(), &log, LoadOptions()), eOk);
+    ASSERT_EQ(readProject(folder.path(), project.root.getId(), loaded, log), eOk);
     // The owner's own file is rewritten, while its unchanged list sends no entries.
     loaded.setModified();
     loaded.Label = "root changed";
-    JsonProjectWriter writer(folder.path(), eFilePerObject, eSaveIncremental);
-    ASSERT_EQ(writer.save(loaded, &log), eOk);
-    EXPECT_EQ(writer.writtenFiles(), std::vector<std::string>{loaded.getId().toString() + ".json"});
+    std::vector<std::string> written;
+    ASSERT_EQ(saveProject(folder.path(), loaded, log, eSaveIncremental, &written), eOk);
+    EXPECT_EQ(written, std::vector<std::string>{loaded.getId().toString() + ".json"});
 
     Node again;
-    LoadContext rereading(folder.path(), eFilePerObject);
-    ASSERT_EQ(Ka::Ldm::readObject(rereading, again, project.root.getId(), &log, LoadOptions()), eOk);
+    ASSERT_EQ(readProject(folder.path(), project.root.getId(), again, log), eOk);
     EXPECT_EQ(again.Label, "root changed");
     EXPECT_EQ(again.Items.elements.size(), 2u);
 }
@@ -174,17 +183,14 @@ TEST(IncrementalSave, ConvertedObjectsAreRewritten)
     TempFolder folder;
     SmallProject project;
     MessageLog log;
-    JsonProjectWriter full(folder.path(), eFilePerObject, 0);
-    ASSERT_EQ(full.save(project.root, &log), eOk);
+    ASSERT_EQ(saveProject(folder.path(), project.root, log, 0), eOk);
 
     Node loaded;
-    LoadContext context(folder.path(), eFilePerObject);
-    context.converted = true;
-    ASSERT_EQ(Ka::Ldm::readObject(context, loaded, project.root.getId(), &log, LoadOptions()), eOk);
+    ASSERT_EQ(readProject(folder.path(), project.root.getId(), loaded, log, true), eOk);
     EXPECT_TRUE(loaded.convertedOnLoad);
-    JsonProjectWriter writer(folder.path(), eFilePerObject, eSaveIncremental);
-    ASSERT_EQ(writer.save(loaded, &log), eOk);
-    EXPECT_EQ(writer.writtenFiles().size(), 4u);
+    std::vector<std::string> written;
+    ASSERT_EQ(saveProject(folder.path(), loaded, log, eSaveIncremental, &written), eOk);
+    EXPECT_EQ(written.size(), 4u);
 }
 
 TEST(StorageModeChange, SingleFileProjectWrittenOneFilePerObjectWritesEveryFile)

@@ -1,5 +1,6 @@
 #include "ClassTables.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
@@ -12,13 +13,13 @@ using namespace LumarekDataModel;
 
 namespace ClassTables {
 
-std::vector<Level> chainOf(const LumarekObject& object)
+std::vector<std::vector<const PropertyDescriptor*>> descriptorsOf(const LumarekObject& object)
 {
-    std::vector<Level> levels;
+    std::vector<std::vector<const PropertyDescriptor*>> levels;
     for (PropertyTable table = object.getPropertyTable(); table.entries != nullptr;) {
-        Level level;
+        std::vector<const PropertyDescriptor*> level;
         for (const PropertyDescriptor* entry = table.entries; entry->kind != ePropertyEnd; ++entry) {
-            level.push_back({entry->name, entry->kind});
+            level.push_back(entry);
         }
         levels.push_back(level);
         if (table.baseGetter == nullptr) {
@@ -29,18 +30,44 @@ std::vector<Level> chainOf(const LumarekObject& object)
     return levels;
 }
 
+std::vector<Level> chainOf(const LumarekObject& object)
+{
+    std::vector<Level> levels;
+    for (const auto& descriptors : descriptorsOf(object)) {
+        Level level;
+        for (const PropertyDescriptor* entry : descriptors) {
+            level.push_back({entry->name, entry->kind});
+        }
+        levels.push_back(level);
+    }
+    return levels;
+}
+
+std::vector<std::string> ownKeysByMemberPosition(const LumarekObject& object)
+{
+    const auto levels = descriptorsOf(object);
+    if (levels.empty()) {
+        return {};
+    }
+    std::vector<const PropertyDescriptor*> own = levels.front();
+    std::stable_sort(own.begin(), own.end(), [](const PropertyDescriptor* a, const PropertyDescriptor* b) {
+        return a->memberOffset < b->memberOffset;
+    });
+    std::vector<std::string> keys;
+    for (const PropertyDescriptor* entry : own) {
+        keys.push_back(entry->name);
+    }
+    return keys;
+}
+
 const PropertyDescriptor* findProperty(const LumarekObject& object, const std::string& key)
 {
-    for (PropertyTable table = object.getPropertyTable(); table.entries != nullptr;) {
-        for (const PropertyDescriptor* entry = table.entries; entry->kind != ePropertyEnd; ++entry) {
+    for (const auto& level : descriptorsOf(object)) {
+        for (const PropertyDescriptor* entry : level) {
             if (key == entry->name) {
                 return entry;
             }
         }
-        if (table.baseGetter == nullptr) {
-            break;
-        }
-        table = table.baseGetter();
     }
     return nullptr;
 }

@@ -18,8 +18,16 @@ struct Entry {
 };
 using Level = std::vector<Entry>;
 
-// The levels of the object's table chain, its own level first, up to the last level with entries.
+// The descriptors of each level of the object's table chain, its own level first, up to the level
+// whose getter ends the chain; the closing entries left out.
+std::vector<std::vector<const LumarekDataModel::PropertyDescriptor*>> descriptorsOf(
+    const LumarekDataModel::LumarekObject& object);
+
+// The levels of the object's table chain as keys and kinds, its own level first.
 std::vector<Level> chainOf(const LumarekDataModel::LumarekObject& object);
+
+// The keys of the object's own level in the order their members lie in the object.
+std::vector<std::string> ownKeysByMemberPosition(const LumarekDataModel::LumarekObject& object);
 
 // The descriptor of key along the chain, nullptr when there is none.
 const LumarekDataModel::PropertyDescriptor* findProperty(const LumarekDataModel::LumarekObject& object,

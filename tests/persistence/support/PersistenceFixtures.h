@@ -24,24 +24,18 @@
 #include "datamodel/core/MessageLog.h"
 #include "datamodel/core/SaveContext.h"
 #include "datamodel/enums/LumarekEnums.h"
+#include "tests/core/TestObjectClass.h"
 
 namespace PersistenceFixtures {
 
 using namespace LumarekDataModel;
-
-#define PERSISTENCE_FIXTURE_CLASS(Class)                                                             \
-    const char* getTypeName() const override { return loadedTypeName.empty() ? #Class : loadedTypeName.c_str(); } \
-    std::shared_ptr<LumarekObject> clone() const override { return std::shared_ptr<LumarekObject>(new Class(*this)); } \
-    void* getDataBase() override { return this; }                                                    \
-    PropertyTable getPropertyTable() const override { return getStaticPropertyTable(); }             \
-    static PropertyTable getStaticPropertyTable();
 
 // "Leaf": a plain related object.
 class Leaf : public LumarekUniqueObject {
 public:
     Leaf() : LumarekUniqueObject("Leaf") {}
     Leaf(const Leaf&) = default;
-    PERSISTENCE_FIXTURE_CLASS(Leaf)
+    LUMAREK_TEST_OBJECT_CLASS(Leaf)
 
     std::string Name;
     double Weight = 0;
@@ -69,7 +63,7 @@ public:
     Sample() : LumarekUniqueObject("Sample"), Kind(BinaryVariableType::eFloat64) {}
     explicit Sample(const char* typeName) : LumarekUniqueObject(typeName), Kind(BinaryVariableType::eFloat64) {}
     Sample(const Sample&) = default;
-    PERSISTENCE_FIXTURE_CLASS(Sample)
+    LUMAREK_TEST_OBJECT_CLASS(Sample)
 
     std::string Text;
     BinaryVariableType Kind;
@@ -135,7 +129,7 @@ class Node : public LumarekUniqueObject {
 public:
     Node() : LumarekUniqueObject("Node") {}
     Node(const Node&) = default;
-    PERSISTENCE_FIXTURE_CLASS(Node)
+    LUMAREK_TEST_OBJECT_CLASS(Node)
 
     std::string Label;
     TestLink Next;
