@@ -32,7 +32,8 @@ bool stringMember(const Json::Value& object, const char* key, std::string& text)
 
 bool isPlainFileName(const std::string& text)
 {
-    return !text.empty() && text.find_first_of("\\/") == std::string::npos && text.find("..") == std::string::npos
+    return !text.empty() && text != "." && text.find_first_of("\\/") == std::string::npos
+        && text.find("..") == std::string::npos
         && text.find('\0') == std::string::npos;
 }
 

@@ -1,6 +1,7 @@
 #include "datamodel/core/LoadContext.h"
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <typeinfo>
 
@@ -67,8 +68,10 @@ bool isNonEmptyObject(const Json::Value& value)
     return value.isObject() && !value.empty();
 }
 
+// An object's own relationships are walked the first time it is collected only: walking them again
+// for each further path to it would grow exponentially with the depth of shared objects.
 void collectWalk(LoadContext& context, const Json::Value& relationships, std::vector<std::string>& path,
-                 std::vector<LumarekJson>& result)
+                 std::set<std::string>& expanded, std::vector<LumarekJson>& result)
 {
     if (relationships.isNull()) {
         return;
@@ -116,9 +119,9 @@ void collectWalk(LoadContext& context, const Json::Value& relationships, std::ve
             }
             result.push_back(object);
             const Json::Value& own = *object.getValue();
-            if (own.isObject() && own.isMember("relationships")) {
+            if (own.isObject() && own.isMember("relationships") && expanded.insert(id).second) {
                 path.push_back(id);
-                collectWalk(context, own["relationships"], path, result);
+                collectWalk(context, own["relationships"], path, expanded, result);
                 path.pop_back();
             }
         }
@@ -204,8 +207,9 @@ std::vector<LumarekJson> collectForwardRelatedObjects(LumarekObject& /*object*/,
 {
     std::vector<LumarekJson> result;
     std::vector<std::string> path;
+    std::set<std::string> expanded;
     try {
-        collectWalk(context, *relationships.getValue(), path, result);
+        collectWalk(context, *relationships.getValue(), path, expanded, result);
     } catch (const Json::Exception&) {
         // A malformed entry ends the walk with what was gathered.
     }

@@ -72,9 +72,9 @@ std::pair<int, Json::Value> readJsonFile(const std::string& path);
 
 // The object JSON of every object named in the relationships (single and array "data" entries)
 // and, depth first, of the objects those name in turn. Entries that cannot be had are left out;
-// an object reached along two paths stands in the result twice, while an entry that leads back to
-// an object already on the walk's own path is left out, so a cycle ends the walk. object is not
-// used.
+// an object reached along two paths stands in the result twice, but its own related objects are
+// gathered only the first time, and an entry that leads back to an object already on the walk's
+// own path is left out, so a cycle ends the walk. object is not used.
 std::vector<LumarekJson> collectForwardRelatedObjects(LumarekObject& object, LoadContext& context,
                                                       const LumarekJson& relationships);
 

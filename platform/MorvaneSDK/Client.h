@@ -6,11 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/MorvaneSDK/CallerInfo.h"
+
 namespace Ks {
 namespace MorvaneSDK {
 
 class ServiceEndpoint;
-struct CallerInfo;
 
 // Base of the job-service clients. A client is built from the setting text that the
 // host's cloud-browser service supplies (a secret: it is kept inside the client, only a

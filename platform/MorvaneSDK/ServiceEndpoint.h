@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MorvaneSDK/CallerInfo.h"
 #include "platform/MorvaneSDK/Models.h"
 #include "platform/MorvaneSDK/Responses.h"
 
@@ -9,16 +10,6 @@
 
 namespace Ks {
 namespace MorvaneSDK {
-
-// Who makes a request: the client object, the host it was routed by, and a digest of its
-// setting text (lower-case MD5 hex) so a service can check it without seeing the text.
-struct CallerInfo
-{
-    std::uint64_t clientId = 0;
-    std::string host;
-    bool customHost = false;
-    std::string settingsDigest;
-};
 
 // The transport behind the clients: one call per request. An implementation answers
 // failures through the answer's error text; an exception is turned into one by the client.

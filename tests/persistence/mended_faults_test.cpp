@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DataFileNameCase{"Separator", R"("x/y")", R"("sub/victim.json")"},
                       DataFileNameCase{"Backslash", R"("x\\y")", R"("..\\..\\victim.json")"},
                       DataFileNameCase{"Nul", R"("step\u0000.txt")", R"("a\u0000b")"},
-                      DataFileNameCase{"NotText", R"("..")", R"(["victim.json"])"}),
+                      DataFileNameCase{"NotText", R"("..")", R"(["victim.json"])"},
+                      DataFileNameCase{"CurrentFolder", R"("..")", R"(".")"}),
     [](const ::testing::TestParamInfo<DataFileNameCase>& info) { return std::string(info.param.name); });
 
 TEST(RelationshipCycles, AnObjectRelatedToItselfEndsWithAnError)
@@ -199,6 +200,30 @@ TEST(RelationshipCycles, CollectingRelatedObjectsOfACycleEnds)
     ASSERT_EQ(collected.size(), 2u);
     EXPECT_EQ((*collected[0].getValue())["id"].asString(), "x1");
     EXPECT_EQ((*collected[1].getValue())["id"].asString(), "y1");
+}
+
+TEST(RelationshipCycles, ObjectsSharedAtEveryLevelAreWalkedOnce)
+{
+    // Each level names the next one twice: walking every path would take 2^20 lookups.
+    TempFolder folder;
+    const int depth = 20;
+    for (int level = 1; level < depth; ++level) {
+        const std::string next = "x" + std::to_string(level + 1);
+        writeObjectFile(folder.path(), "x" + std::to_string(level),
+                        R"({"id": "x)" + std::to_string(level) + R"(", "relationships": {"r": {"data": [{"id": ")" + next
+                            + R"(", "type": "T"}, {"id": ")" + next + R"(", "type": "T"}]}}})");
+    }
+    writeObjectFile(folder.path(), "x" + std::to_string(depth), R"({"id": "x20", "relationships": {}})");
+    LoadContext context(folder.path(), eFilePerObject);
+    Leaf leaf;
+    const auto collected = collectForwardRelatedObjects(
+        leaf, context, LumarekJson(parseJson(R"({"k": {"data": [{"id": "x1", "type": "T"}, {"id": "x1", "type": "T"}]}})")));
+    // Named twice, collected twice; the related objects of the second one are not gathered again.
+    ASSERT_EQ(collected.size(), 2u * depth);
+    for (int level = 1; level <= depth; ++level) {
+        EXPECT_EQ((*collected[level - 1].getValue())["id"].asString(), "x" + std::to_string(level));
+        EXPECT_EQ((*collected[2 * depth - level].getValue())["id"].asString(), "x" + std::to_string(level));
+    }
 }
 
 TEST(RelationshipCycles, UnknownDataThatLeadsBackToItsOwnerLoads)
