@@ -38,6 +38,7 @@ class Point : public LumarekUniqueObject {
 public:
     Point() : LumarekUniqueObject("Point") {}
     Point(const Point&) = default;
+    Point& operator=(const Point&) = default;
     LUMAREK_TEST_OBJECT_CLASS(Point)
 
     double X = 0;

@@ -127,6 +127,9 @@ struct WriteCase {
     const char* typeName;
 };
 
+// Rows print as their name rather than as raw bytes.
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
+
 class DataFileWrite : public ::testing::TestWithParam<WriteCase> {};
 
 const PropertyDescriptor kNone{};
