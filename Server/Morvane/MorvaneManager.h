@@ -3,6 +3,7 @@
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -152,6 +153,11 @@ public:
                            const Ks::MorvaneSDK::SolverIteration<std::wstring>& last);
     DownloadMissingSolversIterationsStatus downloadMissingSolversIterations(const std::string& jobId,
                                                                             const std::string& solverId);
+    // The same, asking `stopRequested` before each download of the walk: a long list must not keep a
+    // stopped poller busy. A stop ends the walk with eFailed (what was handled keeps its effect).
+    DownloadMissingSolversIterationsStatus downloadMissingSolversIterations(const std::string& jobId,
+                                                                            const std::string& solverId,
+                                                                            const std::function<bool()>& stopRequested);
     // Downloads the output and body of the valid cached iteration at `index`; the empty iteration
     // when there is no such iteration.
     Ks::MorvaneSDK::SolverIteration<std::wstring>
@@ -232,6 +238,8 @@ private:
 
 // --- Upload/job-start and result-download helpers ------------------------------------------
 // Job id, solver id, the file type's name and the iteration number, joined with kFileCacheKeySeparator.
+// In the ids, "%", "+" and (in an id that is not UTF-8) every byte above 0x7F are written as %XX, so
+// distinct ids never share a key.
 MORVANE_EXPORT extern const wchar_t* const kFileCacheKeySeparator;
 MORVANE_EXPORT std::wstring makeFileCacheKey(const std::string& jobId, const std::string& solverId,
                                              Ks::MorvaneSDK::EOutputFileType type, std::int32_t iteration);

@@ -18,6 +18,7 @@
 #include "platform/base/StringConversion.h"
 #include "platform/base/Uuid.h"
 #include "platform/hostplatform/PathInfo.h"
+#include "platform/os/TextEncoding.h"
 
 namespace Ka::Morvane {
 
@@ -91,6 +92,40 @@ bool ensureFolder(const fs::path& folder)
     return !error && fs::is_directory(folder, error);
 }
 
+// An id as a part of a cache key. Ids are the service's, so a "+" inside one would let two jobs
+// or solvers share a key, and with it their files; ids that are not UTF-8 would share one through
+// the replacement character. Those bytes are written as %XX (and "%" itself, so the form stays
+// one-to-one); any other id is used as it is.
+std::wstring keyPart(const std::string& id)
+{
+    const bool utf8 = Ks::OS::wideToUtf8(Ks::OS::utf8ToWide(id)) == id;
+    static const char* const hex = "0123456789ABCDEF";
+    std::string part;
+    part.reserve(id.size());
+    for (const char c : id) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '%' || c == '+' || (!utf8 && byte >= 0x80)) {
+            part += '%';
+            part += hex[byte >> 4];
+            part += hex[byte & 0x0F];
+        } else {
+            part += c;
+        }
+    }
+    return Ks::ToIString(part);
+}
+
+// A registered file counts only while it is still on disk: the cache folder lies in the host's
+// temporary directory, which may be cleared while the registrations live on.
+bool isOnDisk(const FileLink& link)
+{
+    if (link.path.empty()) {
+        return false;
+    }
+    std::error_code error;
+    return fs::is_regular_file(toFsPath(link.path), error);
+}
+
 } // namespace
 
 const wchar_t* const kFileCacheKeySeparator = L"+";
@@ -99,7 +134,7 @@ std::wstring makeFileCacheKey(const std::string& jobId, const std::string& solve
                               Ks::MorvaneSDK::EOutputFileType type, std::int32_t iteration)
 {
     const std::wstring separator(kFileCacheKeySeparator);
-    return Ks::ToIString(jobId) + separator + Ks::ToIString(solverId) + separator + fileTypeName(type) + separator
+    return keyPart(jobId) + separator + keyPart(solverId) + separator + fileTypeName(type) + separator
         + std::to_wstring(iteration);
 }
 
@@ -248,7 +283,7 @@ bool MorvaneManager::downloadAndCacheFilesForPreview(const std::string& jobId, c
     const std::wstring previewKey = makeFileCacheKey(jobId, solverId, Ks::MorvaneSDK::ePreview, it.iteration);
     const std::wstring thumbnailKey = makeFileCacheKey(jobId, solverId, Ks::MorvaneSDK::eThumbnail, it.iteration);
 
-    if (fileCache_.getFile(previewKey).path.empty() || fileCache_.getFile(thumbnailKey).path.empty()) {
+    if (!isOnDisk(fileCache_.getFile(previewKey)) || !isOnDisk(fileCache_.getFile(thumbnailKey))) {
         const auto [thumbnail, preview] = downloadPreviewFiles(jobId, solverId, it);
         if (thumbnail.path.empty() || preview.path.empty()) {
             return false;
@@ -277,12 +312,12 @@ void MorvaneManager::downloadAndCacheFilesForOutput(const std::string& jobId, co
     const std::wstring outputKey = makeFileCacheKey(jobId, solverId, Ks::MorvaneSDK::eOutput, it.iteration);
     const std::wstring brepKey = makeFileCacheKey(jobId, solverId, Ks::MorvaneSDK::eBrep, it.iteration);
 
-    if (fileCache_.getFile(outputKey).path.empty() || fileCache_.getFile(brepKey).path.empty()) {
+    if (!isOnDisk(fileCache_.getFile(outputKey)) || !isOnDisk(fileCache_.getFile(brepKey))) {
         const auto [output, brep] = downloadOutputFiles(jobId, solverId, it);
         // A failed download registers an empty path, so the key counts as missing next time; but a
         // good file already registered under the key stays (an empty link would delete it).
         for (const auto& [key, link] : {std::make_pair(outputKey, output), std::make_pair(brepKey, brep)}) {
-            if (link.path.empty() && !fileCache_.getFile(key).path.empty()) {
+            if (link.path.empty() && isOnDisk(fileCache_.getFile(key))) {
                 continue;
             }
             fileCache_.addFileWithReplace(key, link);

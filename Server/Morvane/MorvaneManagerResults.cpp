@@ -141,6 +141,13 @@ TextIteration MorvaneManager::handleNewSolverInfo(const std::string& jobId, cons
 DownloadMissingSolversIterationsStatus MorvaneManager::downloadMissingSolversIterations(const std::string& jobId,
                                                                                         const std::string& solverId)
 {
+    return downloadMissingSolversIterations(jobId, solverId, [] { return false; });
+}
+
+DownloadMissingSolversIterationsStatus
+MorvaneManager::downloadMissingSolversIterations(const std::string& jobId, const std::string& solverId,
+                                                 const std::function<bool()>& stopRequested)
+{
     const std::vector<FileIteration> all = downloadAllSolversInfo(jobId, solverId);
     if (all.empty()) {
         return eFailed;
@@ -148,6 +155,9 @@ DownloadMissingSolversIterationsStatus MorvaneManager::downloadMissingSolversIte
     for (const FileIteration& element : all) {
         if (updateResultState(jobId, solverId, element.iteration, element.iterationState)) {
             continue;
+        }
+        if (stopRequested && stopRequested()) {
+            return eFailed;
         }
         if (!downloadAndCacheFilesForPreview(jobId, solverId, element)) {
             return eFailed;

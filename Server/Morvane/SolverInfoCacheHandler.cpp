@@ -169,7 +169,7 @@ void SolverInfoCacheHandler::execute()
             return;
         }
         const DownloadMissingSolversIterationsStatus status =
-            manager.downloadMissingSolversIterations(jobId_, solverId_);
+            manager.downloadMissingSolversIterations(jobId_, solverId_, [this] { return shouldBreak(); });
         if (status == eAllFinal) {
             return;
         }

@@ -69,6 +69,22 @@ bool matches(const CallFilter& filter, const CallFacts& facts)
 std::wstring escapeId(const std::string& id)
 {
     std::wstring out;
+    // Ids that are not UTF-8 would all widen to the same replacement characters: their bytes are
+    // written out instead, so every id keeps links of its own.
+    if (Ks::OS::wideToUtf8(Ks::OS::utf8ToWide(id)) != id) {
+        static const wchar_t* const hex = L"0123456789ABCDEF";
+        for (const char c : id) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x80 || c == '%' || c == '/') {
+                out += L'%';
+                out += hex[byte >> 4];
+                out += hex[byte & 0x0F];
+            } else {
+                out += static_cast<wchar_t>(byte);
+            }
+        }
+        return out;
+    }
     for (wchar_t c : Ks::OS::utf8ToWide(id)) {
         if (c == L'%') {
             out += L"%25";
