@@ -41,6 +41,17 @@ bool isPlainPathComponent(const std::wstring& text)
 
 } // namespace
 
+const char* const kPartialDownloadPrefix = "~download-";
+const char* const kPartialDownloadSuffix = ".part";
+
+bool isPartialDownloadName(const std::string& fileName)
+{
+    const std::string prefix(kPartialDownloadPrefix);
+    const std::string suffix(kPartialDownloadSuffix);
+    return fileName.size() >= prefix.size() + suffix.size() && fileName.compare(0, prefix.size(), prefix) == 0
+        && fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 std::optional<std::wstring> cacheFolderName()
 {
     const std::wstring id = Ks::OptionMgr::get().userFolderId();
@@ -174,12 +185,19 @@ void FileCache::retrieveFilesFromLocal()
     try {
         for (const fs::directory_entry& entry : fs::directory_iterator(toFsPath(*folder))) {
             const fs::path& path = entry.path();
+            // Only files are cached results; a folder in the cache folder is not ours to touch.
+            if (entry.is_directory()) {
+                continue;
+            }
             const fs::file_time_type written = fs::last_write_time(path);
             // Whole hours, truncated toward zero; a time in the future gives a negative age.
             const auto ageHours =
                 static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::hours>(now - written).count());
             const std::wstring widePath = fromFsPath(path);
             if (ageHours <= kMaxAgeHours) {
+                if (isPartialDownloadName(path.filename().string())) {
+                    continue; // a write cut short; it ages out like any other file
+                }
                 addFileWithReplace(fromFsPath(path.stem()),
                                    Ks::MorvaneSDK::FileLink{widePath, computeFileChecksum(widePath)});
             } else {

@@ -49,6 +49,11 @@ MORVANE_EXPORT std::optional<std::wstring> cacheFolderName();
 MORVANE_EXPORT std::optional<std::wstring> existingCacheFolder();
 // MD5 of the file's bytes in lower-case hex; a file that cannot be opened counts as empty.
 MORVANE_EXPORT std::string computeFileChecksum(const std::wstring& path);
+// A result file is first written under this prefix and suffix in the cache folder, then renamed
+// over its target; what a crash leaves under such a name is no cached file.
+MORVANE_EXPORT extern const char* const kPartialDownloadPrefix;
+MORVANE_EXPORT extern const char* const kPartialDownloadSuffix;
+MORVANE_EXPORT bool isPartialDownloadName(const std::string& fileName);
 // Deletes the file if it exists; a failure is logged, never thrown.
 MORVANE_EXPORT void removeFile(const std::wstring& path);
 

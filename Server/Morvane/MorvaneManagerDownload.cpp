@@ -173,7 +173,9 @@ std::optional<std::wstring> writeResultFile(const std::string& bytes, const std:
     // Written beside the target and renamed over it, so a registered file is never half written.
     const fs::path target = toFsPath(*path);
     const fs::path partial =
-        target.parent_path() / ("~download-" + Ks::HStringfromUuid(Ks::UuidGenerator::generateRandomUuid()) + ".part");
+        target.parent_path()
+        / (kPartialDownloadPrefix + Ks::HStringfromUuid(Ks::UuidGenerator::generateRandomUuid())
+           + kPartialDownloadSuffix);
     std::error_code error;
     try {
         {

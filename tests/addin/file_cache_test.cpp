@@ -118,6 +118,24 @@ TEST_F(FileCacheTest, RescanRegistersEachFileUnderItsStemWithTheMd5OfItsBytes)
     }
 }
 
+TEST_F(FileCacheTest, RescanSkipsFoldersAndWritesCutShort)
+{
+    const fs::path partial = cacheFile("~download-1234.part", "half", minutes(1));
+    const fs::path oldPartial = cacheFile("~download-5678.part", "half", hours(400));
+    fs::create_directories(cacheFolder / "J+S+ePreview+1");
+    cacheFile("J+S+ePreview+2.stl", "abc", minutes(1));
+
+    FileCache cache;
+
+    EXPECT_EQ(cache.getFile(L"~download-1234"), FileLink{});
+    EXPECT_TRUE(fs::exists(partial));
+    EXPECT_FALSE(fs::exists(oldPartial));
+    EXPECT_EQ(cache.getFile(L"J+S+ePreview+1"), FileLink{});
+    EXPECT_TRUE(fs::is_directory(cacheFolder / "J+S+ePreview+1"));
+    EXPECT_EQ(cache.getFile(L"J+S+ePreview+2").checksum, "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_TRUE(alerts.alerts().empty());
+}
+
 TEST_F(FileCacheTest, SameStemTwiceKeepsOneFileOnDiskAndInTheMap)
 {
     cacheFile("K.stl", "v1", minutes(1));
