@@ -9,7 +9,7 @@
 
 #include "platform/MorvaneSDK/ServiceRegistry.h"
 #include "platform/os/TextEncoding.h"
-#include "testing/HostControls.h"
+#include "testing/ManagerEnvironment.h"
 
 namespace HostileTests {
 
@@ -17,51 +17,14 @@ namespace {
 
 namespace bfs = boost::filesystem;
 
-class HostileEnvironment : public ::testing::Environment
-{
-    // The task runner's boost::format lines fill the ctype facet's lazy narrow cache; filled once
-    // here, before any task runs, the tasks only read it.
-    static void warmNarrowCache()
-    {
-        const auto& ctype = std::use_facet<std::ctype<char>>(std::locale());
-        for (int c = 1; c < 256; ++c) {
-            ctype.narrow(static_cast<char>(c), 0);
-        }
-    }
-
-public:
-    void SetUp() override
-    {
-        temporary_ = std::make_unique<MorvaneTesting::ScopedTemporaryDirectory>();
-        user_ = std::make_unique<MorvaneTesting::ScopedUserFolderId>(L"hostile-user");
-        folder = temporary_->path();
-        MorvaneManager::get();
-        warmNarrowCache();
-    }
-
-    void TearDown() override
-    {
-        user_.reset();
-        temporary_.reset();
-    }
-
-    static bfs::path folder;
-
-private:
-    std::unique_ptr<MorvaneTesting::ScopedTemporaryDirectory> temporary_;
-    std::unique_ptr<MorvaneTesting::ScopedUserFolderId> user_;
-};
-
-bfs::path HostileEnvironment::folder;
-
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new HostileEnvironment);
+MorvaneTesting::ManagerEnvironment* const environment = static_cast<MorvaneTesting::ManagerEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new MorvaneTesting::ManagerEnvironment(L"hostile-user")));
 
 } // namespace
 
-boost::filesystem::path temporaryDirectory() { return HostileEnvironment::folder; }
+boost::filesystem::path temporaryDirectory() { return environment->temporaryDirectory(); }
 
-boost::filesystem::path cacheFolder() { return HostileEnvironment::folder / "TC_hostile-user"; }
+boost::filesystem::path cacheFolder() { return environment->cacheFolder(); }
 
 std::set<std::string> entriesBelow(const boost::filesystem::path& folder)
 {
@@ -78,17 +41,6 @@ std::string readBytes(const std::wstring& path)
     std::ifstream in(Ks::OS::wideToUtf8(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-ScopedIntervals::ScopedIntervals(double pollSeconds, double missingIterationsTimeoutSeconds)
-    : previous_(MorvaneManager::get().intervals())
-{
-    MorvaneManager::Intervals intervals = previous_;
-    intervals.pollSeconds = pollSeconds;
-    intervals.missingIterationsTimeoutSeconds = missingIterationsTimeoutSeconds;
-    MorvaneManager::get().intervals(intervals);
-}
-
-ScopedIntervals::~ScopedIntervals() { MorvaneManager::get().intervals(previous_); }
 
 bool endsWithin(SolverInfoCacheHandler& handler, std::chrono::milliseconds bound)
 {

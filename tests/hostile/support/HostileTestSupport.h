@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Server/Morvane/MorvaneManager.h"
+#include "testing/ManagerEnvironment.h"
 #include "Server/Morvane/SolverInfoCacheHandler.h"
 #include "testing/LogCapture.h"
 #include "testing/jobservice/ScriptedJobService.h"
@@ -39,18 +40,7 @@ boost::filesystem::path cacheFolder();
 std::set<std::string> entriesBelow(const boost::filesystem::path& folder);
 std::string readBytes(const std::wstring& path);
 
-// Sets the manager's poll period and time limit for its lifetime, then restores them.
-class ScopedIntervals
-{
-public:
-    explicit ScopedIntervals(double pollSeconds, double missingIterationsTimeoutSeconds = 120.0);
-    ~ScopedIntervals();
-    ScopedIntervals(const ScopedIntervals&) = delete;
-    ScopedIntervals& operator=(const ScopedIntervals&) = delete;
-
-private:
-    MorvaneManager::Intervals previous_;
-};
+using MorvaneTesting::ScopedIntervals;
 
 // True when the handler's task ends within the bound; otherwise it is told to stop and the answer
 // is false.

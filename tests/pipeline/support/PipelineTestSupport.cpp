@@ -8,7 +8,7 @@
 #include "platform/MorvaneSDK/ServiceRegistry.h"
 #include "platform/cloud/ICloudBrowser.h"
 #include "platform/os/TextEncoding.h"
-#include "testing/HostControls.h"
+#include "testing/ManagerEnvironment.h"
 
 namespace PipelineTests {
 
@@ -16,44 +16,14 @@ namespace {
 
 namespace bfs = boost::filesystem;
 
-class PipelineEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        temporary_ = std::make_unique<MorvaneTesting::ScopedTemporaryDirectory>();
-        user_ = std::make_unique<MorvaneTesting::ScopedUserFolderId>(kUserFolderId);
-        folder = temporary_->path();
-        // The manager and its file cache are built here, inside the environment.
-        Ka::Morvane::MorvaneManager::get();
-    }
-
-    void TearDown() override
-    {
-        user_.reset();
-        temporary_.reset();
-    }
-
-    static bfs::path folder;
-
-private:
-    std::unique_ptr<MorvaneTesting::ScopedTemporaryDirectory> temporary_;
-    std::unique_ptr<MorvaneTesting::ScopedUserFolderId> user_;
-};
-
-bfs::path PipelineEnvironment::folder;
-
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new PipelineEnvironment);
+MorvaneTesting::ManagerEnvironment* const environment = static_cast<MorvaneTesting::ManagerEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new MorvaneTesting::ManagerEnvironment(kUserFolderId)));
 
 } // namespace
 
-boost::filesystem::path temporaryDirectory() { return PipelineEnvironment::folder; }
+boost::filesystem::path temporaryDirectory() { return environment->temporaryDirectory(); }
 
-boost::filesystem::path cacheFolder()
-{
-    return PipelineEnvironment::folder / ("TC_" + Ks::OS::wideToUtf8(kUserFolderId));
-}
+boost::filesystem::path cacheFolder() { return environment->cacheFolder(); }
 
 std::set<std::string> filesBelow(const boost::filesystem::path& folder)
 {

@@ -8,7 +8,7 @@
 
 #include "platform/MorvaneSDK/ServiceRegistry.h"
 #include "platform/base/StringConversion.h"
-#include "testing/HostControls.h"
+#include "testing/ManagerEnvironment.h"
 
 namespace Ks::MorvaneSDK {
 
@@ -26,43 +26,8 @@ namespace PollingTests {
 
 namespace {
 
-// The result files land in a fresh temporary directory; it must be in place before the manager
-// (and its file cache) is first built.
-class PollingEnvironment : public ::testing::Environment
-{
-    // The task runner formats its log lines with boost::format, which fills the standard ctype
-    // facet's lazy narrow cache; filled by two task threads at once, ThreadSanitizer flags the
-    // cache's byte writes. Filling it once here, before any task starts, leaves only reads.
-    static void warmNarrowCache()
-    {
-        const auto& ctype = std::use_facet<std::ctype<char>>(std::locale());
-        for (int c = 1; c < 256; ++c) {
-            ctype.narrow(static_cast<char>(c), 0);
-        }
-    }
-
-public:
-    void SetUp() override
-    {
-        temporary_ = std::make_unique<MorvaneTesting::ScopedTemporaryDirectory>();
-        user_ = std::make_unique<MorvaneTesting::ScopedUserFolderId>(L"polling-tests-user");
-        MorvaneManager::get();
-        warmNarrowCache();
-    }
-
-    void TearDown() override
-    {
-        user_.reset();
-        temporary_.reset();
-    }
-
-private:
-    std::unique_ptr<MorvaneTesting::ScopedTemporaryDirectory> temporary_;
-    std::unique_ptr<MorvaneTesting::ScopedUserFolderId> user_;
-};
-
 [[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new PollingEnvironment);
+    ::testing::AddGlobalTestEnvironment(new MorvaneTesting::ManagerEnvironment(L"polling-tests-user"));
 
 } // namespace
 
@@ -70,24 +35,6 @@ std::string uniqueJobId(const std::string& stem)
 {
     static std::atomic<int> counter{0};
     return stem + "-" + std::to_string(++counter);
-}
-
-ScopedIntervals::ScopedIntervals(double pollSeconds, double missingIterationsTimeoutSeconds)
-    : previous_(MorvaneManager::get().intervals())
-{
-    MorvaneManager::Intervals intervals = previous_;
-    intervals.pollSeconds = pollSeconds;
-    intervals.missingIterationsTimeoutSeconds = missingIterationsTimeoutSeconds;
-    MorvaneManager::get().intervals(intervals);
-}
-
-ScopedIntervals::~ScopedIntervals() { MorvaneManager::get().intervals(previous_); }
-
-void ScopedIntervals::setTimeout(double seconds)
-{
-    MorvaneManager::Intervals intervals = MorvaneManager::get().intervals();
-    intervals.missingIterationsTimeoutSeconds = seconds;
-    MorvaneManager::get().intervals(intervals);
 }
 
 BoundService::BoundService() : binding(Ks::MorvaneSDK::ServiceRegistry::kDefaultHost, service) {}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Server/Morvane/MorvaneManager.h"
+#include "testing/ManagerEnvironment.h"
 #include "Server/Morvane/SolverInfoCacheHandler.h"
 #include "testing/jobservice/ScriptedJobService.h"
 #include "testing/jobservice/ServiceBinding.h"
@@ -29,20 +30,7 @@ constexpr std::chrono::milliseconds kHang{30000};
 // The manager lives for the whole process, so every test works on a job id of its own.
 std::string uniqueJobId(const std::string& stem);
 
-// Sets the manager's poll period and time limit for its lifetime, then restores the defaults.
-class ScopedIntervals
-{
-public:
-    explicit ScopedIntervals(double pollSeconds, double missingIterationsTimeoutSeconds = 120.0);
-    ~ScopedIntervals();
-    ScopedIntervals(const ScopedIntervals&) = delete;
-    ScopedIntervals& operator=(const ScopedIntervals&) = delete;
-
-    static void setTimeout(double seconds);
-
-private:
-    MorvaneManager::Intervals previous_;
-};
+using MorvaneTesting::ScopedIntervals;
 
 // A scripted service bound to the default host for the fixture's lifetime.
 struct BoundService
