@@ -136,6 +136,11 @@ PROPERTY_RE = re.compile(
     r'(?:\s+=\s*("(?:[^"\\]|\\.)*"|\S+))?'
     r'(?:\s+text=("(?:[^"\\]|\\.)*"))?\s*$')
 IDENTIFIER_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+# Number defaults as C++ reads them (Python's int and float also take "1_000", "inf" and the like).
+INTEGER_DEFAULT_RE = re.compile(r"^[-+]?[0-9]+$")
+FLOAT_DEFAULT_RE = re.compile(r"^[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?$")
+# The default of a floating-point property that starts as a quiet not-a-number.
+NAN_DEFAULT = "NaN"
 
 
 def unquote(text):
@@ -314,19 +319,16 @@ def check_default(schema, cls, prop):
         if value not in ("true", "false"):
             schema.error(where, "%s: a bool default is true or false, not '%s'" % (label, value))
     elif prop.kind in INTEGER_KINDS:
-        try:
-            number = int(value, 10)
-        except ValueError:
+        if not INTEGER_DEFAULT_RE.match(value):
             schema.error(where, "%s: '%s' is not a whole number" % (label, value))
             return
+        number = int(value, 10)
         low, high = INTEGER_RANGES[prop.kind]
         if not low <= number <= high:
             schema.error(where, "%s: %s does not fit a %s" % (label, value, prop.kind))
     elif prop.kind in FLOAT_KINDS:
-        try:
-            float(value)
-        except ValueError:
-            schema.error(where, "%s: '%s' is not a number" % (label, value))
+        if value != NAN_DEFAULT and not FLOAT_DEFAULT_RE.match(value):
+            schema.error(where, "%s: '%s' is not a number (a decimal number or %s)" % (label, value, NAN_DEFAULT))
     elif prop.kind == "String":
         if not (value.startswith('"') and value.endswith('"')):
             schema.error(where, "%s: a text default is written in double quotes" % label)

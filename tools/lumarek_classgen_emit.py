@@ -3,7 +3,7 @@ the type registry's entries and one translation unit per container instance."""
 
 import os
 
-from lumarek_classgen import (FLOAT_KINDS, INTEGER_KINDS, KINDS, OBJECT_KINDS, RESERVED_OPERATIONS,
+from lumarek_classgen import (FLOAT_KINDS, INTEGER_KINDS, KINDS, NAN_DEFAULT, OBJECT_KINDS, RESERVED_OPERATIONS,
                               ROOTS, SETTER_KINDS, container_instances, family_source_name,
                               instance_file_name, write_if_changed)
 
@@ -93,6 +93,8 @@ def default_expression(schema, prop):
     if kind in INTEGER_KINDS:
         return value or "0"
     if kind in FLOAT_KINDS:
+        if value == NAN_DEFAULT:
+            return "std::numeric_limits<%s>::quiet_NaN()" % prop.member_type
         text = value or "0.0"
         if not any(c in text for c in ".eE"):
             text += ".0"
@@ -329,6 +331,8 @@ class ClassEmitter:
 
 def family_source(schema, stem, classes):
     out = [BANNER % stem, "// The classes, property tables and constructors of this schema file.\n\n"]
+    if any(p.default == NAN_DEFAULT for cls in classes for p in cls.properties):
+        out.append("#include <limits>\n\n")
     out += ['#include "datamodel/classes/%s.h"\n' % cls.name for cls in classes]
     needed = set()
     for cls in classes:
