@@ -234,9 +234,8 @@ int LumarekUniqueObject::write(const PropertyDescriptor& descriptor, SaveContext
         context.registerForwardDataObject(id);
     }
     if (needsSave(saveFlags) && mode == eSingleFile) {
-        auto& written = context.writtenIds;
-        if (std::find(written.begin(), written.end(), id.toString()) == written.end()) {
-            written.push_back(id.toString());
+        if (context.writtenIdSet.insert(id.toString()).second) {
+            context.writtenIds.push_back(id.toString());
         }
     }
     const bool mustWrite = mustWriteFile(saveFlags, context.getFolder(), mode);
