@@ -20,8 +20,8 @@
 #include "datamodel/core/SaveContext.h"
 #include "datamodel/core/ValueConversions.h"
 #include "datamodel/enums/LumarekEnums.h"
-#include "platform/ldm/JsonProjectWriter.h"
-#include "platform/ldm/ProjectLoading.h"
+#include "ldm/JsonProjectWriter.h"
+#include "ldm/ProjectLoading.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Uuid.h"
 
