@@ -126,14 +126,14 @@ PropertyTable Item::getStaticPropertyTable() { return {itemProperties, &LumarekU
 PropertyTable Root::getStaticPropertyTable() { return {rootProperties, &LumarekUniqueObject::getStaticPropertyTable}; }
 
 // The generated project: written once per process, removed at exit.
-struct Project {
+struct ProjectFolder {
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("persistence-bench-" + Ks::OS::createRandomUuid());
     LumarekUniqueId rootId;
     std::vector<std::string> files;
     double jsoncppSeconds = 0;
 
-    Project()
+    ProjectFolder()
     {
         Root root;
         rootId = root.getId();
@@ -157,7 +157,7 @@ struct Project {
         }
         jsoncppSeconds = bestOf(3, [this] { parseAll(); });
     }
-    ~Project()
+    ~ProjectFolder()
     {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
@@ -192,9 +192,9 @@ struct Project {
     }
 };
 
-Project& project()
+ProjectFolder& project()
 {
-    static Project generated;
+    static ProjectFolder generated;
     return generated;
 }
 
@@ -207,7 +207,7 @@ void reportRatio(benchmark::State& state, double seconds)
 
 void BM_JsoncppParse(benchmark::State& state)
 {
-    const Project& generated = project();
+    const ProjectFolder& generated = project();
     for (auto _ : state) {
         generated.parseAll();
     }
@@ -216,7 +216,7 @@ void BM_JsoncppParse(benchmark::State& state)
 
 void BM_ReadProject(benchmark::State& state)
 {
-    Project& generated = project();
+    ProjectFolder& generated = project();
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -235,7 +235,7 @@ void BM_ReadProject(benchmark::State& state)
 
 void BM_WriteProject(benchmark::State& state)
 {
-    Project& generated = project();
+    ProjectFolder& generated = project();
     LoadContext context(generated.folder.string(), eFilePerObject);
     Root root;
     MessageLog log;
