@@ -1,5 +1,6 @@
 #include "CatalogueChecks.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,14 @@ std::string normalisedDouble(const std::string& text)
     char out[64];
     std::snprintf(out, sizeof out, "%.17g", std::stod(text));
     return out;
+}
+
+std::string spelledIn(std::string text, int (*convert)(int))
+{
+    for (char& c : text) {
+        c = static_cast<char>(convert(static_cast<unsigned char>(c)));
+    }
+    return text;
 }
 
 } // namespace
@@ -42,6 +51,11 @@ void expectChains(const Chains& chains)
         ASSERT_TRUE(object);
         EXPECT_STREQ(object->getTypeName(), name.c_str());
         EXPECT_EQ(ClassTables::chainOf(*object), levels);
+        for (const std::string& spelling : {spelledIn(name, std::tolower), spelledIn(name, std::toupper)}) {
+            auto other = TypeRegistry::createObject(spelling);
+            ASSERT_TRUE(other) << spelling;
+            EXPECT_STREQ(other->getTypeName(), name.c_str());
+        }
     }
 }
 

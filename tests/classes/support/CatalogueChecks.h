@@ -27,7 +27,8 @@ using DeclaredOrders = std::map<std::string, std::vector<std::string>>;
 const ClassTables::Level& idLevel();
 const ClassTables::Level& attributeLevel();
 
-// Each class is created by its name, has that name as type name, and has exactly these levels.
+// Each class is created by its name in any letter case, has that name as type name, and has exactly
+// these levels.
 void expectChains(const Chains& chains);
 
 // A default-constructed object of each type holds the expected value under the key.
