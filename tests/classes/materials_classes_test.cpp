@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "datamodel/classes/LumarekClasses.h"
-#include "datamodel/classes/TypeRegistry.h"
 #include "support/CatalogueChecks.h"
 
 using namespace LumarekDataModel;
