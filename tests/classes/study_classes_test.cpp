@@ -229,15 +229,15 @@ TEST(StudyClasses, AStudyCopyKeepsItsGravityLoadsIdAndSharesItsLoads)
 
 TEST(StudyClasses, TheSevenVariationArraysEachHoldTheirOwnClass)
 {
-    const VariationSpecification specification;
-    EXPECT_EQ(typeid(specification.GeometryVariations), typeid(LumarekObjectsArray<GeometryVariation>));
-    EXPECT_EQ(typeid(specification.LoadVariations), typeid(LumarekObjectsArray<LoadVariation>));
-    EXPECT_EQ(typeid(specification.ConstraintVariations), typeid(LumarekObjectsArray<ConstraintVariation>));
-    EXPECT_EQ(typeid(specification.MaterialVariations), typeid(LumarekObjectsArray<MaterialVariation>));
-    EXPECT_EQ(typeid(specification.OptimizationVariations), typeid(LumarekObjectsArray<OptimizationVariation>));
-    EXPECT_EQ(typeid(specification.ProcessConditionsVariations),
+    const VariationSpecification variations;
+    EXPECT_EQ(typeid(variations.GeometryVariations), typeid(LumarekObjectsArray<GeometryVariation>));
+    EXPECT_EQ(typeid(variations.LoadVariations), typeid(LumarekObjectsArray<LoadVariation>));
+    EXPECT_EQ(typeid(variations.ConstraintVariations), typeid(LumarekObjectsArray<ConstraintVariation>));
+    EXPECT_EQ(typeid(variations.MaterialVariations), typeid(LumarekObjectsArray<MaterialVariation>));
+    EXPECT_EQ(typeid(variations.OptimizationVariations), typeid(LumarekObjectsArray<OptimizationVariation>));
+    EXPECT_EQ(typeid(variations.ProcessConditionsVariations),
               typeid(LumarekObjectsArray<ProcessConditionsVariation>));
-    EXPECT_EQ(typeid(specification.PortTransitionVariations), typeid(LumarekObjectsArray<PortTransitionVariation>));
+    EXPECT_EQ(typeid(variations.PortTransitionVariations), typeid(LumarekObjectsArray<PortTransitionVariation>));
     EXPECT_EQ(typeid(SimulationPlotBase().DisplayTypes), typeid(LumarekArray<ResultDisplayType>));
     EXPECT_EQ(typeid(Tset().Tcodes), typeid(LumarekObjectsArray<Tcode>));
 }
