@@ -14,7 +14,7 @@
 #include <json/writer.h>
 
 #include "datamodel/classes/LumarekClasses.h"
-#include "datamodel/classes/TypeRegistry.h"
+#include "datamodel/core/TypeRegistry.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/MessageLog.h"
 #include "platform/ldm/JsonProjectWriter.h"

@@ -116,7 +116,7 @@ TEST(RegistryCatalogue, ListedNamesCreateTheirOwnClassInAnyLetterCase)
 }
 
 // Enabled once every class of the catalogue is in the schema.
-TEST(RegistryCatalogue, DISABLED_EveryListedNameIsRegistered)
+TEST(RegistryCatalogue, EveryListedNameIsRegistered)
 {
     const std::vector<std::string>& names = RegisteredNames::all();
     EXPECT_EQ(names.size(), 240u);

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "datamodel/classes/TypeRegistry.h"
+#include "datamodel/core/TypeRegistry.h"
 #include "datamodel/core/PropertyDescriptor.h"
 
 using namespace LumarekDataModel;
