@@ -3,7 +3,9 @@
 #include "datamodel/classes/DesignationAssignment.h"
 #include "datamodel/classes/DesignationSimulationGeometry.h"
 #include "datamodel/classes/Geometry.h"
+#include "datamodel/classes/ProblemDefinitionStudy.h"
 #include "datamodel/classes/ProblemDefinitionStudyBase.h"
+#include "datamodel/classes/ProblemDefinitionStudySimulation.h"
 #include "datamodel/classes/ProjectBase.h"
 #include "ldm/WriterObserver.h"
 #include "ldm/WriterProject.h"
@@ -15,10 +17,14 @@ using namespace LumarekDataModel;
 
 WriterStudy::WriterStudy(WriterProject& project, EType type) : project_(project), type_(type)
 {
-    ProblemDefinitionStudyBase study;
-    study.setType(SimulationType(type == eSimulation ? SimulationType::eSimulation : SimulationType::eGenerativeDesign));
-    study.setName("Study 1");
-    project_.root().ProblemDefinitionStudies.add(study);
+    std::unique_ptr<ProblemDefinitionStudyBase> study;
+    if (type == eSimulation) {
+        study = std::make_unique<ProblemDefinitionStudySimulation>();
+    } else {
+        study = std::make_unique<ProblemDefinitionStudy>();
+    }
+    study->setName("Study 1");
+    project_.root().ProblemDefinitionStudies.add(*study);
     study_ = project_.root().ProblemDefinitionStudies.elements.back();
 }
 

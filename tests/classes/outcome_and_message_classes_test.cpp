@@ -17,8 +17,8 @@
 #include "datamodel/core/TypeRegistry.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/MessageLog.h"
-#include "platform/ldm/JsonProjectWriter.h"
-#include "platform/ldm/ProjectLoading.h"
+#include "ldm/JsonProjectWriter.h"
+#include "ldm/ProjectLoading.h"
 #include "support/ClassTables.h"
 #include "tests/core/TempFolder.h"
 
