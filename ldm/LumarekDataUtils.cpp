@@ -48,6 +48,25 @@ bool parseFile(const bfs::path& file, Json::Value& value)
     return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
 }
 
+// A relationship's entries: "data" holds an array, or one entry for a single related object.
+Json::Value entriesOf(const Json::Value& relationship)
+{
+    const Json::Value& data = relationship.isObject() ? relationship["data"] : Json::Value::nullSingleton();
+    if (data.isArray()) {
+        return data;
+    }
+    Json::Value entries(Json::arrayValue);
+    if (data.isObject()) {
+        entries.append(data);
+    }
+    return entries;
+}
+
+std::string textMember(const Json::Value& value, const char* key)
+{
+    return value.isObject() && value[key].isString() ? value[key].asString() : std::string();
+}
+
 bool endsWith(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -110,9 +129,9 @@ std::vector<std::string> rootIds(const Project& project)
             continue;
         }
         for (const std::string& key : relationships.getMemberNames()) {
-            for (const Json::Value& target : relationships[key]["data"]) {
-                if (target.isObject() && target["id"].isString()) {
-                    referenced.insert(target["id"].asString());
+            for (const Json::Value& target : entriesOf(relationships[key])) {
+                if (!textMember(target, "id").empty()) {
+                    referenced.insert(textMember(target, "id"));
                 }
             }
         }
@@ -120,7 +139,7 @@ std::vector<std::string> rootIds(const Project& project)
     std::vector<std::pair<std::string, std::string>> roots;
     for (const auto& entry : project.objects) {
         if (referenced.count(entry.first) == 0) {
-            roots.emplace_back(entry.second.json["type"].asString(), entry.first);
+            roots.emplace_back(textMember(entry.second.json, "type"), entry.first);
         }
     }
     // Ids differ between exports; the order of types and then the files' order pairs roots up.
@@ -157,8 +176,8 @@ public:
         }
         const StoredObject& a = first_.objects.at(firstId);
         const StoredObject& b = second_.objects.at(secondId);
-        const std::string type = a.json["type"].asString();
-        if (type != b.json["type"].asString()) {
+        const std::string type = textMember(a.json, "type");
+        if (type != textMember(b.json, "type")) {
             report(a, "/type", shortText(a.json["type"]) + " != " + shortText(b.json["type"]));
             return;
         }
@@ -270,21 +289,23 @@ private:
 
     void relationships(const StoredObject& a, const StoredObject& b, const std::string& type)
     {
-        const Json::Value& ra = a.json["relationships"];
-        const Json::Value& rb = b.json["relationships"];
+        const Json::Value ra = a.json["relationships"].isObject() ? a.json["relationships"] : Json::Value();
+        const Json::Value rb = b.json["relationships"].isObject() ? b.json["relationships"] : Json::Value();
         for (const std::string& key : unionOfMembers(ra, rb)) {
             const std::string path = "/relationships/" + key + "/data";
-            const Json::Value& ea = ra[key]["data"];
-            const Json::Value& eb = rb[key]["data"];
+            const Json::Value ea = entriesOf(ra.isObject() ? ra[key] : Json::Value());
+            const Json::Value eb = entriesOf(rb.isObject() ? rb[key] : Json::Value());
             if (ea.size() != eb.size()) {
                 report(a, path, std::to_string(ea.size()) + " entries != " + std::to_string(eb.size()));
             }
             const Json::ArrayIndex count = std::min(ea.size(), eb.size());
             for (Json::ArrayIndex i = 0; i < count; ++i) {
                 std::vector<std::string> steps = {"relationships", key, "data", std::to_string(i), "type"};
-                values(a, type, steps, ea[i]["type"], eb[i]["type"], true, true);
-                const std::string idA = ea[i]["id"].asString();
-                const std::string idB = eb[i]["id"].asString();
+                const Json::Value typeA(textMember(ea[i], "type"));
+                const Json::Value typeB(textMember(eb[i], "type"));
+                values(a, type, steps, typeA, typeB, true, true);
+                const std::string idA = textMember(ea[i], "id");
+                const std::string idB = textMember(eb[i], "id");
                 const bool hasA = first_.objects.count(idA) != 0;
                 const bool hasB = second_.objects.count(idB) != 0;
                 if (!hasA || !hasB) {
@@ -302,8 +323,8 @@ private:
     void dataFile(const StoredObject& a, const StoredObject& b)
     {
         const auto name = [](const StoredObject& object) {
-            const std::string extension = object.json["attributes"]["extension"].asString();
-            return object.json["id"].asString() + ".file" + (extension.empty() ? "" : "." + extension);
+            const std::string extension = textMember(object.json["attributes"], "extension");
+            return textMember(object.json, "id") + ".file" + (extension.empty() ? "" : "." + extension);
         };
         std::string bytesA;
         std::string bytesB;

@@ -245,3 +245,23 @@ TEST_F(FolderComparison, MissingMembersAndChangedDataFilesAreReported)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FolderComparison, MalformedProjectFilesAreReportedNotThrown)
+{
+    const std::string cases[] = {
+        "{\"data\": 5}",
+        "not json",
+        "{\"data\": [7, {\"id\": \"a\", \"type\": \"Project\", \"relationships\": {\"geometry\": {\"data\": \"x\"}}}]}",
+        "{\"data\": [{\"id\": \"a\", \"type\": 3, \"relationships\": [1]}]}",
+    };
+    for (const std::string& text : cases) {
+        bfs::ofstream(second() / "project.json") << text;
+        Ks::Status status;
+        EXPECT_FALSE(compare(status)) << text;
+        EXPECT_FALSE(status.isOk()) << text;
+    }
+}
+
+} // namespace
