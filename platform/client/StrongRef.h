@@ -31,6 +31,8 @@ class StrongRef : public StrongRefBase
 public:
     StrongRef() = default;
     explicit StrongRef(std::shared_ptr<T> entity) : StrongRefBase(std::move(entity)) {}
+    // A reference to an entity the host keeps alive itself; it does not own it.
+    explicit StrongRef(T* entity) : StrongRefBase(std::shared_ptr<Entity>(std::shared_ptr<Entity>(), entity)) {}
 
     T* operator->() const { return static_cast<T*>(entity_.get()); }
     T& operator*() const { return *static_cast<T*>(entity_.get()); }
