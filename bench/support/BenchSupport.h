@@ -23,8 +23,8 @@
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/LoadOptions.h"
 #include "datamodel/core/MessageLog.h"
-#include "platform/ldm/JsonProjectWriter.h"
-#include "platform/ldm/ProjectLoading.h"
+#include "ldm/JsonProjectWriter.h"
+#include "ldm/ProjectLoading.h"
 #include "platform/os/Uuid.h"
 
 namespace Bench {

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "datamodel/classes/TypeRegistry.h"
+#include "datamodel/core/TypeRegistry.h"
 #include "datamodel/containers/ContainerState.h"
 #include "datamodel/containers/LumarekObjectsArray.h"
 #include "datamodel/containers/RelationshipLoading.h"

@@ -12,7 +12,7 @@
 
 #include <json/value.h>
 
-#include "datamodel/classes/TypeRegistry.h"
+#include "datamodel/core/TypeRegistry.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/LoadOptions.h"
 #include "datamodel/core/LumarekJson.h"
