@@ -3,7 +3,6 @@
 // relationship found under the key lower-cased.
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -14,14 +13,14 @@
 #include <json/value.h>
 
 #include "datamodel/classes/LumarekClasses.h"
-#include "datamodel/classes/TypeRegistry.h"
+#include "datamodel/core/TypeRegistry.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/LumarekObjectVisitor.h"
 #include "datamodel/core/MessageLog.h"
 #include "datamodel/core/PropertyAccess.h"
 #include "datamodel/core/ValueConversions.h"
-#include "platform/ldm/JsonProjectWriter.h"
-#include "platform/ldm/ProjectLoading.h"
+#include "ldm/JsonProjectWriter.h"
+#include "ldm/ProjectLoading.h"
 #include "tests/core/TempFolder.h"
 
 using namespace LumarekDataModel;
@@ -389,15 +388,14 @@ void roundTrip(const MemberRow& row, Form form, std::vector<std::string>& absent
     }
 }
 
-void reportAbsent(const std::vector<std::string>& absent)
+// Every owner of the table is a class of the catalogue.
+void expectNoneAbsent(const std::vector<std::string>& absent)
 {
-    if (!absent.empty()) {
-        std::string names;
-        for (const std::string& name : absent) {
-            names += " " + name;
-        }
-        std::cout << "owners not in the catalogue yet (" << absent.size() << "):" << names << "\n";
+    std::string names;
+    for (const std::string& name : absent) {
+        names += " " + name;
     }
+    EXPECT_TRUE(absent.empty()) << "owners the registry does not create:" << names;
 }
 
 } // namespace
@@ -425,7 +423,7 @@ TEST(ContainerInstances, ObjectArraysReadInlineWriteAndReadBackThroughTheirKeys)
     for (const MemberRow& row : coreObjectArrays) {
         roundTrip(row, Form::objects, absent);
     }
-    reportAbsent(absent);
+    expectNoneAbsent(absent);
 }
 
 TEST(ContainerInstances, PointersReadInlineWriteAndReadBackThroughTheirKeys)
@@ -434,7 +432,7 @@ TEST(ContainerInstances, PointersReadInlineWriteAndReadBackThroughTheirKeys)
     for (const MemberRow& row : pointers) {
         roundTrip(row, Form::pointer, absent);
     }
-    reportAbsent(absent);
+    expectNoneAbsent(absent);
 }
 
 TEST(ContainerInstances, ValueArraysReadInlineWriteAndReadBack)
@@ -443,5 +441,5 @@ TEST(ContainerInstances, ValueArraysReadInlineWriteAndReadBack)
     for (const MemberRow& row : valueArrays) {
         roundTrip(row, Form::values, absent);
     }
-    reportAbsent(absent);
+    expectNoneAbsent(absent);
 }

@@ -332,7 +332,7 @@ TEST(PointerRelationshipLoading, EachStepReportsItsCodeAndText)
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.situation);
-        Project project;
+        CachedProject project;
         project.owner(c.relationships);
         LumarekPtr<MeshEncodingBase> encoding;
         EXPECT_EQ(encoding.readRelationship(project.context, property("Encoding"), id(ownerId), &project.log,
@@ -352,14 +352,14 @@ TEST(PointerRelationshipLoading, TheOutcomesSetTargetSavedAndRemovedTargetsAndSt
     single["data"] = entry(firstId, "MeshEncodingBase");
     const Json::Value withEntry = relationshipsWith("encoding", single);
     const Json::Value withoutEntry = relationshipsWith("other", single);
-    auto load = [](Project& project, LumarekPtr<MeshEncodingBase>& encoding) {
+    auto load = [](CachedProject& project, LumarekPtr<MeshEncodingBase>& encoding) {
         return encoding.readRelationship(project.context, property("Encoding"), id(ownerId), &project.log,
                                          &project.options);
     };
 
     // No entry: the target stays and becomes the saved one.
     {
-        Project project;
+        CachedProject project;
         project.owner(withoutEntry);
         LumarekPtr<MeshEncodingBase> encoding;
         auto kept = std::make_shared<MeshEncodingBase>();
@@ -372,7 +372,7 @@ TEST(PointerRelationshipLoading, TheOutcomesSetTargetSavedAndRemovedTargetsAndSt
     }
     // Read with 0, then read a second time: the first object moves from saved to removed.
     {
-        Project project;
+        CachedProject project;
         project.owner(withEntry);
         project.object(firstId, "MeshEncodingBase");
         LumarekPtr<MeshEncodingBase> encoding;
@@ -391,7 +391,7 @@ TEST(PointerRelationshipLoading, TheOutcomesSetTargetSavedAndRemovedTargetsAndSt
     }
     // Already partially loaded: the object read is dropped and the target stays.
     {
-        Project project;
+        CachedProject project;
         project.owner(withEntry);
         project.object(firstId, "MeshEncodingBase");
         LumarekPtr<MeshEncodingBase> encoding;
@@ -403,7 +403,7 @@ TEST(PointerRelationshipLoading, TheOutcomesSetTargetSavedAndRemovedTargetsAndSt
     }
     // A reported failure changes nothing.
     {
-        Project project;
+        CachedProject project;
         project.owner(withEntry);
         LumarekPtr<MeshEncodingBase> encoding;
         auto kept = std::make_shared<MeshEncodingBase>();
@@ -418,7 +418,7 @@ TEST(PointerRelationshipLoading, TheOutcomesSetTargetSavedAndRemovedTargetsAndSt
 
 TEST(PointerRelationshipLoading, AnUnknownTargetTypeIsLoadedAsTheElementTypeWithItsData)
 {
-    Project project;
+    CachedProject project;
     Json::Value single(Json::objectValue);
     single["data"] = entry(firstId, "MeshEncodingFuture");
     project.owner(relationshipsWith("encoding", single));
