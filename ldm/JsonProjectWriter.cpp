@@ -107,6 +107,9 @@ int JsonProjectWriter::begin(MessageLog* messages)
 int JsonProjectWriter::writeRoot(LumarekObject& root, MessageLog* messages, std::uint8_t dataFileFlag)
 {
     const PropertyDescriptor none{nullptr, nullptr, nullptr, 0, ePropertyEnd, false, nullptr};
+    // A removal met from here on keeps the files of what this root and the earlier ones still reach.
+    saveRoots.push_back(&root);
+    rootsWalked = false;
     return root.write(none, *this, messages, 0, saveFlags_, LumarekUniqueId::Undefined(), &dataFileFlag);
 }
 
@@ -492,6 +495,9 @@ int JsonProjectWriter::finish(MessageLog* messages)
         }
     }
     objects_.clear();
+    saveRoots.clear();
+    rootsWalked = false;
+    idsReachedFromRoots.clear();
     fileOrder_.clear();
     relationships_.clear();
     heldCache_.clear();

@@ -170,7 +170,8 @@ int LumarekObjectsArray<T>::write(const PropertyDescriptor& descriptor, SaveCont
     bool removalsDone = false;
     if (!removedObjects.empty() && (saveFlags & eSaveCheckFolder) == 0) {
         // What the remaining elements still reach keeps its files: an object read twice under one
-        // id, or a child shared with an element that stays.
+        // id, or a child shared with an element that stays; so does what the rest of the project
+        // reaches.
         std::vector<LumarekObject*> remaining;
         remaining.reserve(elements.size());
         for (const std::shared_ptr<T>& element : elements) {
@@ -178,7 +179,7 @@ int LumarekObjectsArray<T>::write(const PropertyDescriptor& descriptor, SaveCont
         }
         const std::unordered_set<std::string> kept = collectReachableIds(remaining);
         for (const RemovedObjectEntry& removed : removedObjects) {
-            deleteRemovedObjectFiles(removed.object.get(), removed.options, context.getFolder(), kept);
+            deleteRemovedObjectFiles(removed.object.get(), removed.options, context, kept);
         }
         removedObjects.clear();
         removalsDone = true;

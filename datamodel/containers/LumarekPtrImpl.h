@@ -92,10 +92,10 @@ int LumarekPtr<T>::write(const PropertyDescriptor& descriptor, SaveContext& cont
     savedTarget = target;
     if (removedTarget && (saveFlags & eSaveCheckFolder) == 0) {
         // What the current target reaches keeps its files: a target read twice under one id, or a
-        // child the two targets share.
+        // child the two targets share; so does what the rest of the project reaches.
         LoadOptions cleanup;
         cleanup.removeFiles = true;
-        deleteRemovedObjectFiles(removedTarget.get(), cleanup, context.getFolder(), collectReachableIds({target.get()}));
+        deleteRemovedObjectFiles(removedTarget.get(), cleanup, context, collectReachableIds({target.get()}));
         removedTarget.reset();
     }
     if (target) {

@@ -48,7 +48,11 @@ bool LumarekFileCleanupVisitor::isActiveFor(const LumarekObject& object) const
 bool LumarekFileCleanupVisitor::isKept(const LumarekObject& object) const
 {
     const auto* unique = dynamic_cast<const LumarekUniqueObject*>(&object);
-    return unique != nullptr && keptIds.count(unique->getId().toString()) != 0;
+    if (unique == nullptr) {
+        return false;
+    }
+    const std::string& id = unique->getId().toString();
+    return keptIds.count(id) != 0 || (alsoKeptIds != nullptr && alsoKeptIds->count(id) != 0);
 }
 
 void LumarekFileCleanupVisitor::deleteDataFile(const std::string& path) const
@@ -147,6 +151,22 @@ void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options
     }
     LumarekFileCleanupVisitor visitor(options, targetFolder);
     visitor.keptIds = keptIds;
+    acceptVisitor(*removed, visitor);
+}
+
+void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options, SaveContext& context,
+                              const std::unordered_set<std::string>& keptIds)
+{
+    if (removed == nullptr) {
+        return;
+    }
+    if (!context.rootsWalked && !context.saveRoots.empty()) {
+        context.idsReachedFromRoots = collectReachableIds(context.saveRoots);
+        context.rootsWalked = true;
+    }
+    LumarekFileCleanupVisitor visitor(options, context.getFolder());
+    visitor.keptIds = keptIds;
+    visitor.alsoKeptIds = &context.idsReachedFromRoots;
     acceptVisitor(*removed, visitor);
 }
 

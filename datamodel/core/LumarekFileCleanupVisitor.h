@@ -8,6 +8,7 @@
 #include "datamodel/core/LoadOptions.h"
 #include "datamodel/core/LumarekObjectVisitor.h"
 #include "datamodel/core/LumarekUniqueObject.h"
+#include "datamodel/core/SaveContext.h"
 
 namespace LumarekDataModel {
 
@@ -32,6 +33,8 @@ public:
     std::string targetFolder;
     // Ids of objects still reached from what stays in the project: their files stay too.
     std::unordered_set<std::string> keptIds;
+    // More such ids, held elsewhere (what the save's roots reach); null when none.
+    const std::unordered_set<std::string>* alsoKeptIds = nullptr;
 
 private:
     bool isActiveFor(const LumarekObject& object) const;
@@ -47,6 +50,11 @@ private:
 // kept (those that the remaining objects still reach).
 void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options, const std::string& targetFolder,
                               const std::unordered_set<std::string>& keptIds = {});
+
+// As above, for a removal that a save works off: the files of what the save's roots still reach
+// stay as well (SaveContext::saveRoots, walked once per save), and the folder is the save's.
+void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options, SaveContext& context,
+                              const std::unordered_set<std::string>& keptIds);
 
 // The ids of every unique object reachable from the roots, the roots included. Each object's
 // children are walked once, however many paths lead to it.

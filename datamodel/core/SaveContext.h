@@ -12,6 +12,7 @@
 namespace LumarekDataModel {
 
 class LumarekEnum;
+class LumarekObject;
 class LumarekUniqueObject;
 class MessageLog;
 
@@ -58,6 +59,14 @@ public:
     std::vector<std::string> writtenIds;
     // The same ids, hashed: whether an id is already written is asked once per object.
     std::unordered_set<std::string> writtenIdSet;
+
+    // The objects the save starts from, when the writer names them. An object taken out of one
+    // container may still be held by another (a material of two studies): files of ids that the
+    // roots still reach are not deleted. Empty: each container judges by its own elements alone.
+    std::vector<LumarekObject*> saveRoots;
+    // The ids the roots reach, gathered at the first removal of the save (see saveRoots).
+    bool rootsWalked = false;
+    std::unordered_set<std::string> idsReachedFromRoots;
 };
 
 } // namespace LumarekDataModel
