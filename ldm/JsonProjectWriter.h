@@ -40,7 +40,9 @@ public:
     // files. dataFileFlag asks for text copies of binary data. 0 or the first failure.
     int save(LumarekDataModel::LumarekObject& root, LumarekDataModel::MessageLog* messages,
              std::uint8_t dataFileFlag = 0);
-    // The steps of save, for a save of several roots: begin, write each root, finish.
+    // The steps of save, for a save of several roots: begin, write each root, finish. A removal
+    // worked off under one root keeps the files of what that root and the earlier ones reach, not
+    // of what a later root reaches.
     int begin(LumarekDataModel::MessageLog* messages);
     int writeRoot(LumarekDataModel::LumarekObject& root, LumarekDataModel::MessageLog* messages,
                   std::uint8_t dataFileFlag = 0);
