@@ -306,7 +306,7 @@ TEST(MalformedJson, AProjectFileOfTheWrongShapeGivesACode)
     folder.write("project.json", R"({"data": {"id": "p1"}})");
     EXPECT_EQ(Ka::Ldm::createLoadContext(folder.path(), eSingleFile, context), eErrorSyntax);
     folder.write("project.json", R"({"data": [)");
-    EXPECT_EQ(Ka::Ldm::createLoadContext(folder.path(), eSingleFile, context), eErrorReadFailed);
+    EXPECT_EQ(Ka::Ldm::createLoadContext(folder.path(), eSingleFile, context), eErrorSyntax);
     folder.write("project.json", R"({"data": [3, {"id": "a_b"}, {"id": "p1", "type": "Leaf"}]})");
     ASSERT_EQ(Ka::Ldm::createLoadContext(folder.path(), eSingleFile, context), eOk);
     EXPECT_EQ(context.jsonCache.size(), 1u);
