@@ -1,11 +1,14 @@
 # make test   installs missing Debian packages, builds with ASan+UBSan and runs every test.
 # make tsan   builds the concurrency tests with ThreadSanitizer and runs them.
+# make bench  builds Release and prints each benchmark beside its reference (BENCH_SIZES="10000 100000").
 JOBS ?= $(shell nproc)
 BUILD ?= build/asan
 TSAN_BUILD ?= build/tsan
+BENCH_BUILD ?= build/release
+BENCH_SIZES ?= 10000 100000
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 300
 
-.PHONY: test tsan deps build clean ci
+.PHONY: test tsan bench deps build clean ci
 
 deps:
 	@scripts/install-deps.sh
@@ -24,6 +27,11 @@ tsan: deps
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/cmake/tsan.supp \
 	  ctest --test-dir $(TSAN_BUILD) -L concurrency $(CTEST_FLAGS)
+
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_SANITIZE= -DMORVANE_BUILD_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benchmarks
+	scripts/run-bench.sh $(BENCH_BUILD) $(BENCH_SIZES)
 
 ci: test tsan
 

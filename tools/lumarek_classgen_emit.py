@@ -356,7 +356,7 @@ def registry_source(schema):
            "// The type registry: every class of the schema, by its type name lower-cased.\n\n",
            "#include <map>\n#include <memory>\n#include <string>\n\n",
            '#include "datamodel/classes/LumarekClasses.h"\n',
-           '#include "datamodel/classes/TypeRegistry.h"\n',
+           '#include "datamodel/core/TypeRegistry.h"\n',
            '#include "datamodel/core/ValueConversions.h"\n\n',
            "namespace %s {\n\nnamespace {\n\n" % NAMESPACE,
            "using ObjectCreator = std::shared_ptr<LumarekUniqueObject> (*)();\n\n",

@@ -58,10 +58,7 @@ MorvaneManager::MorvaneManager()
     featureStates_.set();
 }
 
-MorvaneManager::~MorvaneManager()
-{
-    cleanSession();
-}
+MorvaneManager::~MorvaneManager() { shutdown(); }
 
 void MorvaneManager::logLevel(const ELogLevel& level) { logLevel_.store(level, std::memory_order_relaxed); }
 

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -17,7 +19,9 @@
 #include <boost/filesystem/path.hpp>
 
 #include "Server/Morvane/FileCache.h"
+#include "Server/Morvane/JobController.h"
 #include "Server/Morvane/MorvaneExport.h"
+#include "Server/Morvane/TaskData.h"
 #include "platform/MorvaneSDK/Records.h"
 #include "platform/MorvaneSDK/Responses.h"
 
@@ -164,9 +168,42 @@ public:
     downloadParticularSolverOutcome(const std::string& jobId, const std::string& solverId, std::int32_t index);
     // --- end of the results-cache and polling operations ------------------------------------
 
+    // --- Job controllers ---------------------------------------------------------------------
+    // Host threads read the list while others change it: it is guarded, and no lock is held while a
+    // controller is waited for. A controller lives until cleanAll or unload.
+
+    // Reuses the listed controller that follows the same job id (only the caller-side fields of the
+    // record are taken over), else starts a new one at the front of the list; either becomes active.
+    JobController* executeJobController(std::unique_ptr<TaskData> record);
+    // The most recently created controller, or null.
+    JobController* getLastActivatedJobController();
+    // The active controller's handler for the solver.
+    std::optional<JobController::HandlerRef> getSolverHandler(const std::string& solverId) const;
+    // Stops and discards every job and empties the session records and caches; settings stay. The
+    // cached files stay on disk.
+    void cleanAll();
+    // --- end of the job controllers ---------------------------------------------------------
+
 private:
     // --- Upload/job-start and result-download operations (private) ---------------------------
     friend struct MorvaneManagerTestAccess;
+    friend class JobController;
+
+    // What one upload left in the session records, so that a failed job takes back only its own.
+    struct UploadTrace
+    {
+        std::wstring archivePath; // empty when no archive name was drawn
+        std::string uploadId;     // empty when the archive was not made
+        std::string modelId;      // empty when the registration failed
+    };
+    std::wstring zipLDM(const std::wstring& folder, std::wstring& archivePath);
+    std::string uploadLDM(const std::wstring& folder, UploadTrace& trace);
+    // Deletes the upload's archive and forgets its records and its model; other uploads stay.
+    void discardUpload(const UploadTrace& trace);
+    // The destructor's work: stop every job, clean the session, discard the controllers.
+    void shutdown();
+    // Takes the list out (no controller is active afterwards) and asks each job to stop.
+    std::list<std::shared_ptr<JobController>> takeAndStopControllers();
 
     Ks::MorvaneSDK::JobStartData createStartJobData(const std::string& modelId) const;
     // Fetches and registers thumbnail and preview unless both are cached, then inserts the results
@@ -231,7 +268,9 @@ private:
     std::string customHost_;                                        // stateMutex_
     std::map<std::string, std::wstring> workerEnvVariables_;        // stateMutex_
     bool yAxisTop_ = false;                                         // stateMutex_
-    // The job controllers and the active controller come here.
+    std::list<std::shared_ptr<JobController>> jobControllers_;      // controllersMutex_; newest first
+    std::weak_ptr<JobController> activeJobController_;              // controllersMutex_
+    mutable std::mutex controllersMutex_;
     std::int32_t tabSwitchDialogDefaultChoice_ = 0;                 // stateMutex_
     mutable std::mutex stateMutex_;
 };

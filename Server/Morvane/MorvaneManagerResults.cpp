@@ -109,13 +109,17 @@ TextIteration MorvaneManager::handleNewSolverInfo(const std::string& jobId, cons
         logError("MorvaneManager: failed to get proper job status for " + solverId);
         return TextIteration();
     }
-    if (fresh.iteration == last.iteration || fresh.jobStatus == 1) {
+    // `last` may be the service's initial state, whose file texts are links, not cache keys: a
+    // repeated number keeps the known files only when that number is cached already.
+    const bool repeatsCached =
+        fresh.iteration == last.iteration && cachedResult(jobId, solverId, fresh.iteration).has_value();
+    if (repeatsCached || fresh.jobStatus == 1) {
         // Nothing new to download: a repeated number keeps the known files, a failed one has none.
         TextIteration entry;
         entry.jobStatus = fresh.jobStatus;
         entry.iterationState = 0;
         entry.iteration = fresh.iteration;
-        if (fresh.iteration == last.iteration) {
+        if (repeatsCached) {
             entry.thumbnail = last.thumbnail;
             entry.preview = last.preview;
         }

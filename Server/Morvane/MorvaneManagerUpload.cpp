@@ -86,8 +86,14 @@ bool addFolderFiles(const std::wstring& folder, Ks::ZipFolder& root)
 
 std::wstring MorvaneManager::zipLDM(const std::wstring& folder)
 {
+    std::wstring archivePath;
+    return zipLDM(folder, archivePath);
+}
+
+std::wstring MorvaneManager::zipLDM(const std::wstring& folder, std::wstring& archivePath)
+{
     LogTimeTraceHelper trace(L"zipLDM");
-    const std::wstring archivePath = generateTempFileName(L".zip");
+    archivePath = generateTempFileName(L".zip");
 
     Ks::Status status;
     std::unique_ptr<Ks::ZipPackage> package = Ks::ZipPackage::create(archivePath, status);
@@ -112,14 +118,21 @@ std::wstring MorvaneManager::zipLDM(const std::wstring& folder)
 
 std::string MorvaneManager::uploadLDM(const std::wstring& folder)
 {
+    UploadTrace upload;
+    return uploadLDM(folder, upload);
+}
+
+std::string MorvaneManager::uploadLDM(const std::wstring& folder, UploadTrace& upload)
+{
     LogTimeTraceHelper trace(L"uploadLDM");
-    const std::wstring archivePath = zipLDM(folder);
+    const std::wstring archivePath = zipLDM(folder, upload.archivePath);
     if (archivePath.empty()) {
         logError("MorvaneManager: Error during uploadLDM: Couldn't zip LDM file");
         return {};
     }
 
     const std::string uploadId = Ks::HStringfromUuid(Ks::UuidGenerator::generateRandomUuid());
+    upload.uploadId = uploadId;
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
         archivesByUpload_[uploadId] = archivePath;
@@ -139,7 +152,28 @@ std::string MorvaneManager::uploadLDM(const std::wstring& folder)
         uploadedModels_.insert(response.modelId);
         modelsByUpload_[uploadId] = response.modelId;
     }
+    upload.modelId = response.modelId;
     return response.modelId;
+}
+
+void MorvaneManager::discardUpload(const UploadTrace& upload)
+{
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        if (!upload.archivePath.empty()) {
+            sessionTemporaryFiles_.erase(upload.archivePath);
+        }
+        if (!upload.uploadId.empty()) {
+            archivesByUpload_.erase(upload.uploadId);
+            modelsByUpload_.erase(upload.uploadId);
+        }
+        if (!upload.modelId.empty()) {
+            uploadedModels_.erase(upload.modelId);
+        }
+    }
+    if (!upload.archivePath.empty()) {
+        removeFile(upload.archivePath);
+    }
 }
 
 Ks::MorvaneSDK::JobStartData MorvaneManager::createStartJobData(const std::string& modelId) const

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "datamodel/classes/TypeRegistry.h"
+#include "datamodel/core/TypeRegistry.h"
 #include "datamodel/containers/ContainerState.h"
 #include "datamodel/containers/LumarekObjectsArray.h"
 #include "datamodel/containers/RelationshipLoading.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "datamodel/classes/TypeRegistry.h"
+#include "datamodel/core/TypeRegistry.h"
 #include "datamodel/containers/ContainerState.h"
 #include "datamodel/containers/LumarekPtr.h"
 #include "datamodel/containers/RelationshipLoading.h"

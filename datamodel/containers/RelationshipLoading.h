@@ -7,7 +7,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "datamodel/classes/TypeRegistry.h"
+#include "datamodel/core/TypeRegistry.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/LoadOptions.h"
 #include "datamodel/core/LumarekJson.h"

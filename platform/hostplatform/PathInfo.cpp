@@ -16,6 +16,7 @@ struct Folders
     std::mutex mutex;
     boost::filesystem::path temporary;
     boost::filesystem::path coreAddIn;
+    bool separatorOnRequest = true;
 };
 
 Folders& folders()
@@ -65,16 +66,18 @@ boost::filesystem::path PathInfo::temporaryDirectory(bool create)
 boost::filesystem::path PathInfo::coreAddInDirectory(bool trailingSeparator)
 {
     boost::filesystem::path folder;
+    bool separatorOnRequest = true;
     {
         Folders& f = folders();
         std::lock_guard<std::mutex> lock(f.mutex);
         folder = f.coreAddIn;
+        separatorOnRequest = f.separatorOnRequest;
     }
     if (folder.empty()) {
         folder = moduleFolder();
     }
     std::string text = folder.string();
-    if (trailingSeparator && !text.empty() && text.back() != '/') {
+    if (trailingSeparator && separatorOnRequest && !text.empty() && text.back() != '/') {
         text += '/';
     }
     return boost::filesystem::path(text);
@@ -97,6 +100,15 @@ void PathInfo::setCoreAddInDirectory(const boost::filesystem::path& folder)
     Folders& f = folders();
     std::lock_guard<std::mutex> lock(f.mutex);
     f.coreAddIn = folder;
+    f.separatorOnRequest = true;
+}
+
+void PathInfo::setCoreAddInDirectoryAsGiven(const boost::filesystem::path& folder)
+{
+    Folders& f = folders();
+    std::lock_guard<std::mutex> lock(f.mutex);
+    f.coreAddIn = folder;
+    f.separatorOnRequest = folder.empty();
 }
 
 } // namespace Ks

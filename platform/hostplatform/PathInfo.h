@@ -20,6 +20,9 @@ public:
     // Set by the host at start-up. An empty path restores the default.
     static void setTemporaryDirectory(const boost::filesystem::path& folder);
     static void setCoreAddInDirectory(const boost::filesystem::path& folder);
+    // As a host configured with a folder text it hands out unchanged, with or without a trailing
+    // separator whatever the caller asks.
+    static void setCoreAddInDirectoryAsGiven(const boost::filesystem::path& folder);
 };
 
 } // namespace Ks

@@ -50,7 +50,7 @@ Json::Value objectJson(const char* idText, const char* type)
 }
 
 // A project held in the context's cache: the owner with the given relationships, and the objects.
-struct Project {
+struct CachedProject {
     LoadContext context{"C:\\projects\\p", eFilePerObject};
     MessageLog log;
     LoadOptions options;
@@ -129,7 +129,7 @@ TEST(ArrayRelationshipLoading, EachFailureReportsItsCodeAndMessage)
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.situation);
-        Project project;
+        CachedProject project;
         project.owner(c.relationships);
         LumarekObjectsArray<MeshField> fields;
         const int code = fields.readRelationship(project.context, property("Fields"), id(ownerId), &project.log,
@@ -147,7 +147,7 @@ TEST(ArrayRelationshipLoading, EachFailureReportsItsCodeAndMessage)
 
 TEST(ArrayRelationshipLoading, AnEntryThatCannotBeKeptIsSkippedWithAWarning)
 {
-    Project project;
+    CachedProject project;
     project.owner(relationshipsWith("items", dataArray({entry(firstId, "FutureThing")})));
     project.object(firstId, "FutureThing");
     LumarekObjectsArray<Unlisted> items;
@@ -167,7 +167,7 @@ TEST(ArrayRelationshipLoading, AnOwnerWithoutTheMemberOrWithEmptyDataGivesALoade
 {
     for (const Json::Value& relationships :
          {relationshipsWith("other", dataArray({})), relationshipsWith("fields", dataArray({}))}) {
-        Project project;
+        CachedProject project;
         project.owner(relationships);
         LumarekObjectsArray<MeshField> fields;
         EXPECT_EQ(fields.readRelationship(project.context, property("Fields"), id(ownerId), &project.log,
@@ -180,7 +180,7 @@ TEST(ArrayRelationshipLoading, AnOwnerWithoutTheMemberOrWithEmptyDataGivesALoade
 
 TEST(ArrayRelationshipLoading, TheKeyIsMatchedLowerCased)
 {
-    Project project;
+    CachedProject project;
     project.owner(relationshipsWith("Fields", dataArray({entry("not_an_id", "MeshField")})));
     LumarekObjectsArray<MeshField> fields;
     // Stored under "Fields", not "fields": the member has no relationship.
@@ -193,7 +193,7 @@ TEST(ArrayRelationshipLoading, EveryNonZeroPartialLoadLeavesTheObjectsUnreadAndT
 {
     for (std::uint32_t partialLoad : {1u, 2u}) {
         SCOPED_TRACE(partialLoad);
-        Project project;
+        CachedProject project;
         project.options.partialLoad = partialLoad;
         project.owner(relationshipsWith("fields", dataArray({entry(firstId, "MeshField"), entry(secondId, "MeshField")})));
         project.object(firstId, "MeshField");
@@ -212,7 +212,7 @@ TEST(ArrayRelationshipLoading, EveryNonZeroPartialLoadLeavesTheObjectsUnreadAndT
 
 TEST(ArrayRelationshipLoading, AnObjectWhoseReadFailsStopsTheLoadAndKeepsTheEarlierOnes)
 {
-    Project project;
+    CachedProject project;
     project.owner(relationshipsWith("fields", dataArray({entry(firstId, "MeshField"), entry(secondId, "MeshField"),
                                                          entry(thirdId, "MeshField")})));
     project.object(firstId, "MeshField");
@@ -232,7 +232,7 @@ TEST(ArrayRelationshipLoading, AnObjectWhoseReadFailsStopsTheLoadAndKeepsTheEarl
 
 TEST(ArrayRelationshipLoading, AnObjectNamedTwiceIsReadTwiceAndAppendedOnce)
 {
-    Project project;
+    CachedProject project;
     project.owner(relationshipsWith("fields", dataArray({entry(firstId, "MeshField"), entry(firstId, "MeshField")})));
     project.object(firstId, "MeshField");
     LumarekObjectsArray<MeshField> fields;
@@ -244,7 +244,7 @@ TEST(ArrayRelationshipLoading, AnObjectNamedTwiceIsReadTwiceAndAppendedOnce)
 
 TEST(ArrayRelationshipLoading, APartialLoadListingATypeReadsTheOthers)
 {
-    Project project;
+    CachedProject project;
     project.options.partialLoad = 1;
     project.options.skippedTypes = {&typeid(ForceLoad)};
     project.owner(relationshipsWith("loads", dataArray({entry(firstId, "ForceLoad"), entry(secondId, "PressureLoad"),
@@ -277,7 +277,7 @@ TEST(PointerRelationshipLoading, FailuresReportWithThePointersContext)
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.situation);
-        Project project;
+        CachedProject project;
         project.owner(c.relationships);
         LumarekPtr<MeshEncodingBase> encoding;
         EXPECT_EQ(encoding.readRelationship(project.context, property("Encoding"), id(ownerId), &project.log,
@@ -294,7 +294,7 @@ TEST(PointerRelationshipLoading, FailuresReportWithThePointersContext)
 TEST(PointerRelationshipLoading, APartialLoadKeepsOnlyTheTargetsId)
 {
     for (std::uint32_t partialLoad : {1u, 3u}) {
-        Project project;
+        CachedProject project;
         project.options.partialLoad = partialLoad;
         Json::Value single(Json::objectValue);
         single["data"] = entry(firstId, "MeshEncodingBase");

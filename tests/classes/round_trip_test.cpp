@@ -11,8 +11,8 @@
 #include "datamodel/classes/LumarekClasses.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/MessageLog.h"
-#include "platform/ldm/JsonProjectWriter.h"
-#include "platform/ldm/ProjectLoading.h"
+#include "ldm/JsonProjectWriter.h"
+#include "ldm/ProjectLoading.h"
 #include "tests/core/TempFolder.h"
 
 using namespace LumarekDataModel;

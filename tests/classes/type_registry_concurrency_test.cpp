@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "datamodel/classes/LumarekClasses.h"
-#include "datamodel/classes/TypeRegistry.h"
+#include "datamodel/core/TypeRegistry.h"
 
 using namespace LumarekDataModel;
 

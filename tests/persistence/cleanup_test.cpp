@@ -5,7 +5,7 @@
 #include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/LumarekFileCleanupVisitor.h"
 #include "datamodel/core/ResultCodes.h"
-#include "platform/ldm/JsonProjectWriter.h"
+#include "ldm/JsonProjectWriter.h"
 #include "support/PersistenceFixtures.h"
 #include "tests/core/TempFolder.h"
 

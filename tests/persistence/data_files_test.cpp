@@ -4,8 +4,8 @@
 
 #include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/ResultCodes.h"
-#include "platform/ldm/JsonProjectWriter.h"
-#include "platform/ldm/ProjectLoading.h"
+#include "ldm/JsonProjectWriter.h"
+#include "ldm/ProjectLoading.h"
 #include "platform/os/FileSystem.h"
 #include "support/PersistenceFixtures.h"
 #include "tests/core/TempFolder.h"

@@ -5,7 +5,7 @@
 
 #include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/ResultCodes.h"
-#include "platform/ldm/ProjectLoading.h"
+#include "ldm/ProjectLoading.h"
 #include "platform/os/FileSystem.h"
 #include "support/PersistenceFixtures.h"
 #include "tests/core/TempFolder.h"

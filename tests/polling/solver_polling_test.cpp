@@ -336,8 +336,10 @@ TEST_F(SolverPollingTest, RepeatedIterationIsNotDownloadedAgainAndKeepsItsEntry)
     EXPECT_EQ(manager.getSolverResults(job, kSolver), resultsOf({previewEntry(job, 10), previewEntry(job, 100)}));
 }
 
-TEST_F(SolverPollingTest, NumberOfTheInitialIterationTakesItsFilesWithoutDownload)
+TEST_F(SolverPollingTest, NumberOfTheInitialIterationIsDownloadedWhenNotCachedYet)
 {
+    // The service's initial state carries download links, not cache keys: taking its texts as the
+    // iteration's files would leave them undownloaded for the whole session.
     TextIteration initial;
     initial.jobStatus = 2;
     initial.iterationState = 2;
@@ -356,17 +358,10 @@ TEST_F(SolverPollingTest, NumberOfTheInitialIterationTakesItsFilesWithoutDownloa
     ASSERT_TRUE(endsWithin(handler));
 
     EXPECT_EQ(pollingCalls(), (std::vector<ServiceCall>{kLast, kLast, kLast, kAll}));
-    EXPECT_EQ(downloadedLinks(), previewLinks(job, {100}));
-    // Cached not final at first; the list then made it final and changed nothing else.
-    TextIteration repeated;
-    repeated.jobStatus = 2;
-    repeated.iterationState = 2;
-    repeated.iteration = 30;
-    repeated.thumbnail = L"initial-thumbnail";
-    repeated.preview = L"initial-preview";
-    repeated.extraState = 7;
-    EXPECT_EQ(manager.getSolverResults(job, kSolver), resultsOf({repeated, previewEntry(job, 100)}));
-    EXPECT_EQ(handler.getSolverIteration(0), repeated);
+    EXPECT_EQ(downloadedLinks(), previewLinks(job, {30, 100}));
+    EXPECT_EQ(manager.getSolverResults(job, kSolver),
+              resultsOf({previewEntry(job, 30, 2, 7), previewEntry(job, 100)}));
+    EXPECT_EQ(handler.getSolverIteration(0), previewEntry(job, 30, 2, 7));
 }
 
 TEST_F(SolverPollingTest, StopEndsAPauseWithoutAnotherPoll)

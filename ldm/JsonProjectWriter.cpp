@@ -1,4 +1,4 @@
-#include "platform/ldm/JsonProjectWriter.h"
+#include "ldm/JsonProjectWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "datamodel/core/ResultCodes.h"
 #include "datamodel/core/ValueConversions.h"
 #include "datamodel/enums/LumarekEnum.h"
-#include "platform/ldm/ProjectLoading.h"
+#include "ldm/ProjectLoading.h"
 #include "platform/os/FileSystem.h"
 
 namespace Ka::Ldm {

@@ -1,4 +1,4 @@
-#include "platform/ldm/JsonText.h"
+#include "ldm/JsonText.h"
 
 #include <cmath>
 

@@ -12,7 +12,7 @@
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/LumarekObject.h"
 #include "datamodel/core/SaveContext.h"
-#include "platform/ldm/JsonText.h"
+#include "ldm/JsonText.h"
 
 namespace Ka::Ldm {
 

@@ -1,4 +1,4 @@
-#include "platform/ldm/ProjectLoading.h"
+#include "ldm/ProjectLoading.h"
 
 #include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/MessageTexts.h"

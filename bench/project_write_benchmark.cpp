@@ -1,0 +1,89 @@
+// Writing a project through the generated classes, the containers and the project writer, set
+// against writing the same bytes with stdio (one file per object) and against jsoncpp's writer of
+// the same document (single file); a re-save with nothing changed against a full write.
+
+#include <json/writer.h>
+
+#include "bench/support/BenchSupport.h"
+
+using namespace Bench;
+
+namespace {
+
+struct FileBytes {
+    std::string name;
+    std::string bytes;
+};
+
+std::vector<FileBytes> contentsOf(const fs::path& folder)
+{
+    std::vector<FileBytes> contents;
+    for (const fs::path& file : filesOf(folder)) {
+        contents.push_back({file.filename().string(), readWholeFile(file)});
+    }
+    return contents;
+}
+
+double stdioWrite(const std::vector<FileBytes>& contents, const Scratch& target, int repeats)
+{
+    return median(repeats, [&] { target.clear(); }, [&] {
+        for (const FileBytes& file : contents) {
+            const std::string path = (target.path() / file.name).string();
+            std::FILE* out = std::fopen(path.c_str(), "wb");
+            check(out != nullptr, "open");
+            check(std::fwrite(file.bytes.data(), 1, file.bytes.size(), out) == file.bytes.size(), "fwrite");
+            check(std::fclose(out) == 0, "close");
+        }
+    });
+}
+
+double jsoncppWrite(const fs::path& projectFile, const Scratch& target, int repeats)
+{
+    const Json::Value document = parseText(readWholeFile(projectFile));
+    Json::StreamWriterBuilder builder;
+    return median(repeats, [&] { target.clear(); }, [&] {
+        std::ofstream out(target.path() / "project.json", std::ios::binary);
+        std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+        writer->write(document, &out);
+    });
+}
+
+void measure(int n, EStorageMode mode)
+{
+    const int repeats = repeatsFor(n);
+    Scratch folder("write");
+    std::unique_ptr<ApplicationData> root;
+    const double ours = median(repeats, [&] {
+        folder.clear();
+        root = makeApplicationData(n);
+    }, [&] { check(saveProject(*root, folder.text(), mode) == 0, "save"); });
+
+    Scratch target("write-reference");
+    if (mode == eFilePerObject) {
+        const double reference = stdioWrite(contentsOf(folder.path()), target, repeats);
+        printRow("write, one file per object", n + 1, ours, reference, "the same bytes written with stdio");
+    } else {
+        const double reference = jsoncppWrite(folder.path() / "project.json", target, repeats);
+        printRow("write, single project.json", n + 1, ours, reference, "jsoncpp's writer of the same document");
+    }
+
+    if (mode == eFilePerObject) {
+        // The root was saved into this folder by the last run: nothing is new or modified now.
+        const double again = median(repeats, [] {}, [&] {
+            check(saveProject(*root, folder.text(), mode) == 0, "re-save");
+        });
+        printRow("re-save with nothing changed", n + 1, again, ours, "a full write of the same project");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    printHeader();
+    for (int n : sizesFromArgs(argc, argv, {10000, 100000})) {
+        measure(n, eFilePerObject);
+        measure(n, eSingleFile);
+    }
+    return 0;
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+// Shared pieces of the benchmark programs: project generation through the real classes, timing by
+// median of repeated runs, and one table row per figure with the reference measured in the same run.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <json/reader.h>
+#include <json/value.h>
+
+#include "datamodel/classes/LumarekClasses.h"
+#include "datamodel/core/LoadContext.h"
+#include "datamodel/core/LoadOptions.h"
+#include "datamodel/core/MessageLog.h"
+#include "ldm/JsonProjectWriter.h"
+#include "ldm/ProjectLoading.h"
+#include "platform/os/Uuid.h"
+
+namespace Bench {
+
+namespace fs = std::filesystem;
+using namespace LumarekDataModel;
+
+// Object counts from the command line ("10000 100000"), or the given defaults.
+inline std::vector<int> sizesFromArgs(int argc, char** argv, std::vector<int> defaults)
+{
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const int n = std::atoi(argv[i]);
+        if (n > 0) {
+            sizes.push_back(n);
+        }
+    }
+    return sizes.empty() ? defaults : sizes;
+}
+
+// Fewer repetitions for the large sizes keep a full run short; the median hides one slow run.
+inline int repeatsFor(int n) { return n >= 50000 ? 3 : 5; }
+
+inline double seconds(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Median of `repeats` runs of `work`; `prepare` runs untimed before each.
+inline double median(int repeats, const std::function<void()>& prepare, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < repeats; ++i) {
+        prepare();
+        times.push_back(seconds(work));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+inline void printHeader()
+{
+    std::printf("%-44s %9s %12s %12s %8s  %s\n", "work", "objects", "ours", "reference", "ratio", "reference is");
+}
+
+inline std::string formatFigure(double value, const char* unit)
+{
+    char text[64];
+    if (std::string(unit) == "s") {
+        std::snprintf(text, sizeof text, "%.3f s", value);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f %s", value, unit);
+    }
+    return text;
+}
+
+inline void printRow(const std::string& work, int n, double ours, double reference, const std::string& referenceName,
+                     const char* unit = "s")
+{
+    std::printf("%-44s %9d %12s %12s %7.2fx  %s\n", work.c_str(), n, formatFigure(ours, unit).c_str(),
+                formatFigure(reference, unit).c_str(), reference > 0 ? ours / reference : 0.0, referenceName.c_str());
+    std::fflush(stdout);
+}
+
+// A folder of its own under the system's temporary folder, removed at the end.
+class Scratch {
+public:
+    explicit Scratch(const std::string& name = "bench")
+        : path_(fs::temp_directory_path() / ("morvane-" + name + "-" + Ks::OS::createRandomUuid()))
+    {
+        fs::create_directories(path_);
+    }
+    ~Scratch()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    const fs::path& path() const { return path_; }
+    std::string text() const { return path_.string(); }
+    // Empties the folder for the next run.
+    void clear() const
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+        fs::create_directories(path_);
+    }
+
+private:
+    fs::path path_;
+};
+
+inline Json::Value parseText(const std::string& text)
+{
+    Json::Value value;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+    return value;
+}
+
+inline std::string readWholeFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<fs::path> filesOf(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The annotations-shaped project: one ApplicationData holding n items, each with a small JSON value.
+inline std::unique_ptr<ApplicationData> makeApplicationData(int n)
+{
+    auto root = std::make_unique<ApplicationData>();
+    root->setName("Annotations");
+    root->setApplicationName("Brivon");
+    root->setVersion("2.4");
+    const Json::Value value = parseText("{\"length\": \"mm\", \"angle\": \"deg\", \"scale\": [1, 2.5, 3]}");
+    for (int i = 0; i < n; ++i) {
+        ApplicationDataItem item; // a fresh id for each
+        item.setName("Item" + std::to_string(i));
+        item.setValue(LumarekJson(value));
+        root->Data.add(item);
+    }
+    return root;
+}
+
+inline int saveProject(LumarekObject& root, const std::string& folder, EStorageMode mode)
+{
+    MessageLog log;
+    Ka::Ldm::JsonProjectWriter writer(folder, mode, 0);
+    return writer.save(root, &log);
+}
+
+inline int loadProject(LumarekObject& root, const LumarekUniqueId& id, const std::string& folder, EStorageMode mode)
+{
+    MessageLog log;
+    LoadContext context;
+    const int prepared = Ka::Ldm::createLoadContext(folder, mode, context);
+    if (prepared != 0) {
+        return prepared;
+    }
+    return Ka::Ldm::readObject(context, root, id, &log, LoadOptions());
+}
+
+inline void check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "benchmark step failed: %s\n", what);
+        std::exit(1);
+    }
+}
+
+} // namespace Bench

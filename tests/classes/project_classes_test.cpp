@@ -1,0 +1,252 @@
+// Projects, problem-definition studies, the shape-generation setup and the process conditions:
+// tables, kind codes and defaults, typed in from the class descriptions.
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "datamodel/classes/LumarekClasses.h"
+#include "datamodel/core/TypeRegistry.h"
+#include "support/ClassTables.h"
+
+using namespace LumarekDataModel;
+using ClassTables::Level;
+
+namespace {
+
+const Level idLevel = {{"Id", 1}};
+const Level projectBaseLevel = {{"Type", 4},
+                                {"Name", 1},
+                                {"Description", 1},
+                                {"Version", 22},
+                                {"ProblemDefinitionStudies", 3},
+                                {"Geometry", 3},
+                                {"ApplicationData", 3},
+                                {"Thumbnail", 20}};
+const Level studyBaseLevel = {{"Type", 4},
+                              {"Name", 1},
+                              {"Description", 1},
+                              {"Version", 22},
+                              {"SolverStudies", 3},
+                              {"SolutionParameters", 3},
+                              {"AttributesAssignment", 3},
+                              {"DesignationsAssignment", 3},
+                              {"Attributes ", 3}};
+const Level processConditionsBaseLevel = {{"Type", 4}, {"ProductionVolume", 13}};
+const Level variationLevel = {{"Name", 1}, {"Description", 1}};
+
+const std::map<std::string, std::vector<Level>> expectedChains = {
+    {"ProjectBase", {projectBaseLevel, idLevel}},
+    {"Project", {{}, projectBaseLevel, idLevel}},
+    {"ProjectSimulation", {{}, projectBaseLevel, idLevel}},
+    {"ProblemDefinitionStudyBase", {studyBaseLevel, idLevel}},
+    {"ProblemDefinitionStudy",
+     {{{"ShapeGenerationSetup", 2}, {"VariationSpecification", 2}, {"StudyOptimizationData", 2}},
+      studyBaseLevel,
+      idLevel}},
+    {"ProblemDefinitionStudySimulation",
+     {{{"Loads", 3}, {"LoadCases", 3}, {"GravityLoad", 2}, {"Constraints", 3}, {"Materials", 3},
+       {"MeshSettingsVariables", 16}, {"VolumetricModels", 3}},
+      studyBaseLevel,
+      idLevel}},
+    {"ShapeGenerationSetup",
+     {{{"Loads", 3}, {"LoadCases", 3}, {"GravityLoad", 2}, {"Constraints", 3}, {"Materials", 3},
+       {"Transformations", 3}, {"OptimizationObjectives", 3}, {"ProcessesConditions", 3}, {"PortTransitions", 3}},
+      idLevel}},
+    {"ProcessConditionsBase", {processConditionsBaseLevel, idLevel}},
+    {"ProcessConditions",
+     {{{"MinimumWallThickness", 15}, {"MaximumOverhangAngle", 15}, {"MakeDirection", 2}},
+      processConditionsBaseLevel,
+      idLevel}},
+    {"ProcessConditionsAdditive", {{}, processConditionsBaseLevel, idLevel}},
+    {"ProcessConditionsCutting", {{{"CuttingDirection", 2}}, processConditionsBaseLevel, idLevel}},
+    {"ProcessConditionsDieCasting",
+     {{{"DieCastingDraftAngle", 15}, {"DieCastingEjectionDirections", 3}, {"DieCastingMinimumThickness", 15},
+       {"DieCastingMaximumThickness", 15}, {"DieCastingDraftType", 4}, {"DieCastingMaxThicknessType", 4}},
+      processConditionsBaseLevel,
+      idLevel}},
+    {"ProcessConditionsFrame", {{}, processConditionsBaseLevel, idLevel}},
+    {"ProcessConditionsMilling",
+     {{{"MillingType", 4}, {"ToolDiameter", 15}, {"HeadDiameter", 15}, {"ToolLength", 15}, {"MillingDirections", 3},
+       {"ToolCornerRadius", 15}, {"MinimumMaterialThickness", 15}},
+      processConditionsBaseLevel,
+      idLevel}},
+    {"ProcessConditionsUnrestricted", {{}, processConditionsBaseLevel, idLevel}},
+    {"ProcessConditionsVariation", {{{"ProcessConditionsId", 21}}, variationLevel, idLevel}},
+};
+
+struct DefaultCase {
+    const char* type;
+    const char* key;
+    std::string expected;
+};
+
+const std::vector<DefaultCase> defaultCases = {
+    {"ProjectBase", "Type", "Undefined 0"},
+    {"Project", "Type", "GenerativeDesign 1"},
+    {"ProjectSimulation", "Type", "Simulation 2"},
+    {"Project", "Name", ""},
+    {"ProjectSimulation", "Description", ""},
+    {"ProblemDefinitionStudyBase", "Type", "Undefined 0"},
+    {"ProblemDefinitionStudy", "Type", "GenerativeDesign 1"},
+    {"ProblemDefinitionStudySimulation", "Type", "Simulation 2"},
+    {"ProblemDefinitionStudy", "Name", ""},
+    {"ProcessConditionsBase", "Type", "None 0"},
+    {"ProcessConditions", "Type", "None 0"},
+    {"ProcessConditionsUnrestricted", "Type", "Unrestricted 1"},
+    {"ProcessConditionsAdditive", "Type", "Additive 2"},
+    {"ProcessConditionsMilling", "Type", "Milling 3"},
+    {"ProcessConditionsCutting", "Type", "Cutting 4"},
+    {"ProcessConditionsFrame", "Type", "Frame 5"},
+    {"ProcessConditionsDieCasting", "Type", "DieCasting 6"},
+    {"ProcessConditionsBase", "ProductionVolume", "0"},
+    {"ProcessConditionsFrame", "ProductionVolume", "0"},
+    {"ProcessConditions", "MinimumWallThickness", "0"},
+    {"ProcessConditionsDieCasting", "DieCastingDraftType", "Off 0"},
+    {"ProcessConditionsDieCasting", "DieCastingMaxThicknessType", "Off 0"},
+    {"ProcessConditionsDieCasting", "DieCastingDraftAngle", "0"},
+    {"ProcessConditionsMilling", "MillingType", "TwoPointFiveAxis 0"},
+    {"ProcessConditionsMilling", "ToolCornerRadius", "0"},
+    {"ProcessConditionsVariation", "ProcessConditionsId", ""},
+    {"ProcessConditionsVariation", "Name", ""},
+};
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return text;
+}
+
+} // namespace
+
+TEST(ProjectClasses, ChainsHoldTheKeysAndKindsOfEveryLevel)
+{
+    for (const auto& [name, levels] : expectedChains) {
+        SCOPED_TRACE(name);
+        auto object = TypeRegistry::createObject(name);
+        ASSERT_TRUE(object);
+        EXPECT_STREQ(object->getTypeName(), name.c_str());
+        EXPECT_EQ(ClassTables::chainOf(*object), levels);
+        for (const auto& level : ClassTables::descriptorsOf(*object)) {
+            for (const PropertyDescriptor* d : level) {
+                EXPECT_FALSE(d->hasDefault) << d->name;
+            }
+        }
+        auto shouted = TypeRegistry::createObject(upper(name));
+        ASSERT_TRUE(shouted);
+        EXPECT_STREQ(shouted->getTypeName(), name.c_str());
+    }
+}
+
+TEST(ProjectClasses, DefaultObjectsHoldTheirDefaultsAndKindCodes)
+{
+    for (const DefaultCase& row : defaultCases) {
+        SCOPED_TRACE(std::string(row.type) + " \"" + row.key + "\"");
+        auto object = TypeRegistry::createObject(row.type);
+        ASSERT_TRUE(object);
+        const PropertyDescriptor* property = ClassTables::findProperty(*object, row.key);
+        ASSERT_NE(property, nullptr);
+        EXPECT_EQ(ClassTables::describe(*object, *property), row.expected);
+    }
+}
+
+TEST(ProjectClasses, NewProjectsAndStudiesCarryTheLibraryVersionAndEmptyContainers)
+{
+    for (const char* name : {"ProjectBase", "Project", "ProjectSimulation"}) {
+        SCOPED_TRACE(name);
+        auto object = TypeRegistry::createObject(name);
+        auto* project = dynamic_cast<ProjectBase*>(object.get());
+        ASSERT_NE(project, nullptr);
+        EXPECT_EQ(project->Version.major, 14);
+        EXPECT_EQ(project->Version.minor, 160);
+        EXPECT_EQ(project->Version.patch, 5);
+        EXPECT_TRUE(project->ProblemDefinitionStudies.elements.empty());
+        EXPECT_TRUE(project->Geometry_.elements.empty());
+        EXPECT_TRUE(project->ApplicationData_.elements.empty());
+        EXPECT_EQ(project->Thumbnail.sourcePath, "");
+    }
+    for (const char* name : {"ProblemDefinitionStudyBase", "ProblemDefinitionStudy", "ProblemDefinitionStudySimulation"}) {
+        SCOPED_TRACE(name);
+        auto object = TypeRegistry::createObject(name);
+        auto* study = dynamic_cast<ProblemDefinitionStudyBase*>(object.get());
+        ASSERT_NE(study, nullptr);
+        EXPECT_EQ(study->Version.major, 14);
+        EXPECT_EQ(study->Version.minor, 160);
+        EXPECT_EQ(study->Version.patch, 5);
+        EXPECT_TRUE(study->SolverStudies.elements.empty());
+        EXPECT_TRUE(study->SolutionParameters.elements.empty());
+        EXPECT_TRUE(study->AttributesAssignment.elements.empty());
+        EXPECT_TRUE(study->DesignationsAssignment.elements.empty());
+        EXPECT_TRUE(study->Attributes.elements.empty());
+    }
+}
+
+TEST(ProjectClasses, EmbeddedSetupsAndGravityStartAsTheirOwnDefaults)
+{
+    ProblemDefinitionStudy study;
+    EXPECT_STREQ(study.ShapeGenerationSetup_.getTypeName(), "ShapeGenerationSetup");
+    EXPECT_STREQ(study.VariationSpecification_.getTypeName(), "VariationSpecification");
+    EXPECT_STREQ(study.StudyOptimizationData_.getTypeName(), "StudyOptimizationData");
+    EXPECT_NE(study.ShapeGenerationSetup_.getId(), study.getId());
+    EXPECT_EQ(study.ShapeGenerationSetup_.state, eNew);
+
+    ShapeGenerationSetup setup;
+    ProblemDefinitionStudySimulation simulation;
+    for (const GravityLoad* gravity : {&setup.GravityLoad_, &simulation.GravityLoad_}) {
+        EXPECT_EQ(gravity->Magnitude, 9.809655);
+        EXPECT_FALSE(gravity->IsOn);
+        EXPECT_EQ(gravity->LoadType_.value, 7);
+    }
+    EXPECT_FALSE(simulation.MeshSettingsVariables.target);
+}
+
+TEST(ProjectClasses, MembersLieValuesFirstThenObjects)
+{
+    // Where the declared order differs from the table order, and one where the two agree.
+    const std::map<std::string, std::vector<std::string>> declared = {
+        {"ProcessConditionsDieCasting",
+         {"DieCastingDraftAngle", "DieCastingMinimumThickness", "DieCastingMaximumThickness", "DieCastingDraftType",
+          "DieCastingMaxThicknessType", "DieCastingEjectionDirections"}},
+        {"ProcessConditionsMilling",
+         {"MillingType", "ToolDiameter", "HeadDiameter", "ToolLength", "ToolCornerRadius", "MinimumMaterialThickness",
+          "MillingDirections"}},
+        {"ProjectBase",
+         {"Type", "Name", "Description", "Version", "ProblemDefinitionStudies", "Geometry", "ApplicationData",
+          "Thumbnail"}},
+    };
+    for (const auto& [name, keys] : declared) {
+        SCOPED_TRACE(name);
+        auto object = TypeRegistry::createObject(name);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(ClassTables::ownKeysByMemberPosition(*object), keys);
+    }
+}
+
+TEST(ProjectClasses, StoredKeysKeepTheirBlankAndSpelling)
+{
+    ProblemDefinitionStudyBase study;
+    EXPECT_NE(ClassTables::findProperty(study, "Attributes "), nullptr);
+    EXPECT_EQ(ClassTables::findProperty(study, "Attributes"), nullptr);
+    const std::vector<std::string> names = study.getPropertyNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "attributes "), names.end());
+
+    ShapeGenerationSetup setup;
+    EXPECT_NE(ClassTables::findProperty(setup, "ProcessesConditions"), nullptr);
+    EXPECT_EQ(ClassTables::findProperty(setup, "ProcessConditions"), nullptr);
+}
+
+TEST(ProjectClasses, BasesPublishTheSamePairStatically)
+{
+    EXPECT_EQ(ProjectBase().getPropertyTable(), ProjectBase::getStaticPropertyTable());
+    EXPECT_EQ(ProblemDefinitionStudyBase().getPropertyTable(), ProblemDefinitionStudyBase::getStaticPropertyTable());
+    EXPECT_EQ(ProcessConditionsBase().getPropertyTable(), ProcessConditionsBase::getStaticPropertyTable());
+    EXPECT_EQ(Project().getPropertyTable().baseGetter, &ProjectBase::getStaticPropertyTable);
+    EXPECT_EQ(ProblemDefinitionStudy().getPropertyTable().baseGetter, &ProblemDefinitionStudyBase::getStaticPropertyTable);
+    EXPECT_EQ(ProcessConditionsMilling().getPropertyTable().baseGetter, &ProcessConditionsBase::getStaticPropertyTable);
+    EXPECT_EQ(ProcessConditionsVariation().getPropertyTable().baseGetter, &Variation::getStaticPropertyTable);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace RegisteredNames {
+
+// The type names that the registry knows, as the class descriptions list them: the schema classes
+// alphabetically by lower-cased name, then the four small value classes.
+const std::vector<std::string>& all();
+
+} // namespace RegisteredNames
