@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "datamodel/classes/LumarekClasses.h"
-#include "datamodel/classes/TypeRegistry.h"
+#include "datamodel/core/TypeRegistry.h"
 #include "datamodel/core/MessageLog.h"
 #include "datamodel/core/ResultCodes.h"
-#include "platform/ldm/JsonProjectWriter.h"
-#include "platform/ldm/ProjectLoading.h"
+#include "ldm/JsonProjectWriter.h"
+#include "ldm/ProjectLoading.h"
 #include "tests/fuzz/FuzzWorkspace.h"
 
 namespace FuzzSupport {

@@ -13,8 +13,8 @@
 
 #include "datamodel/classes/LumarekClasses.h"
 #include "datamodel/core/MessageLog.h"
-#include "platform/ldm/JsonProjectWriter.h"
-#include "platform/ldm/ProjectLoading.h"
+#include "ldm/JsonProjectWriter.h"
+#include "ldm/ProjectLoading.h"
 
 using namespace LumarekDataModel;
 namespace fs = std::filesystem;

@@ -19,7 +19,7 @@
 #include "datamodel/containers/LumarekObjectsArrayImpl.h"
 #include "datamodel/containers/LumarekPtrImpl.h"
 #include "datamodel/core/MessageLog.h"
-#include "platform/ldm/JsonProjectWriter.h"
+#include "ldm/JsonProjectWriter.h"
 #include "tests/fuzz/FuzzProject.h"
 #include "tests/fuzz/FuzzWorkspace.h"
 

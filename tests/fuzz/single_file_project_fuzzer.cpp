@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "datamodel/core/LoadContext.h"
-#include "platform/ldm/ProjectLoading.h"
+#include "ldm/ProjectLoading.h"
 #include "tests/fuzz/FuzzProject.h"
 #include "tests/fuzz/FuzzWorkspace.h"
 

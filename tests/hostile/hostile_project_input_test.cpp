@@ -17,8 +17,8 @@
 #include "datamodel/classes/LumarekClasses.h"
 #include "datamodel/core/MessageLog.h"
 #include "datamodel/core/ResultCodes.h"
-#include "platform/ldm/JsonProjectWriter.h"
-#include "platform/ldm/ProjectLoading.h"
+#include "ldm/JsonProjectWriter.h"
+#include "ldm/ProjectLoading.h"
 #include "platform/os/Uuid.h"
 
 namespace HostileTests {
