@@ -37,3 +37,28 @@ ci: test tsan
 
 clean:
 	rm -rf build
+
+# make fuzz   builds the libFuzzer targets of tests/fuzz with clang (ASan + UBSan), writes the seed
+#             corpora from this library's own writer and runs each target for FUZZ_SECONDS.
+FUZZ_BUILD ?= build/fuzz
+FUZZ_SECONDS ?= 180
+FUZZ_TARGETS ?= object_file single_file_project relationships text_conversions pipeline_names
+FUZZ_FLAGS ?=
+
+.PHONY: fuzz fuzz-build
+
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMORVANE_SANITIZE=address -DMORVANE_FUZZ=ON -DMORVANE_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_make_seeds $(addsuffix _fuzzer,$(FUZZ_TARGETS))
+	rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/tests/fuzz/fuzz_make_seeds $(FUZZ_BUILD)/seeds
+
+fuzz: fuzz-build
+	@for target in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$target $(FUZZ_BUILD)/findings/$$target; \
+	  echo "== $$target: $(FUZZ_SECONDS) s"; \
+	  ASAN_OPTIONS=detect_leaks=1 $(FUZZ_BUILD)/tests/fuzz/$${target}_fuzzer $(FUZZ_BUILD)/corpus/$$target \
+	    $(FUZZ_BUILD)/seeds/$$target tests/fuzz/regressions/$$target -dict=tests/fuzz/format.dict \
+	    -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$target/ $(FUZZ_FLAGS) || exit 1; \
+	done

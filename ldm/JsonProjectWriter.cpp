@@ -82,6 +82,22 @@ JsonProjectWriter::JsonProjectWriter(std::string folder, EStorageMode mode, std:
 
 JsonProjectWriter::~JsonProjectWriter() = default;
 
+namespace {
+
+// Nothing the target folder or the objects hold may end the caller: what escapes becomes a code.
+template <typename Step>
+int guarded(MessageLog* messages, Step step)
+{
+    try {
+        return step();
+    } catch (const std::exception& error) {
+        return messages->addMessage(eErrorCannotSave, (std::string("Cannot save project: ") + error.what()).c_str(),
+                                    ObjectRef{});
+    }
+}
+
+} // namespace
+
 int JsonProjectWriter::save(LumarekObject& root, MessageLog* messages, std::uint8_t dataFileFlag)
 {
     int code = begin(messages);
@@ -93,6 +109,11 @@ int JsonProjectWriter::save(LumarekObject& root, MessageLog* messages, std::uint
 }
 
 int JsonProjectWriter::begin(MessageLog* messages)
+{
+    return guarded(messages, [&] { return beginSave(messages); });
+}
+
+int JsonProjectWriter::beginSave(MessageLog* messages)
 {
     if (folder_.empty() || !Ks::OS::createDirectories(utf8ToWide(folder_))) {
         return messages->addMessage(eErrorEmptyPath, ("Cannot create folder " + folder_).c_str(), ObjectRef{});
@@ -110,7 +131,9 @@ int JsonProjectWriter::writeRoot(LumarekObject& root, MessageLog* messages, std:
     // A removal met from here on keeps the files of what this root and the earlier ones still reach.
     saveRoots.push_back(&root);
     rootsWalked = false;
-    return root.write(none, *this, messages, 0, saveFlags_, LumarekUniqueId::Undefined(), &dataFileFlag);
+    return guarded(messages, [&] {
+        return root.write(none, *this, messages, 0, saveFlags_, LumarekUniqueId::Undefined(), &dataFileFlag);
+    });
 }
 
 const std::string& JsonProjectWriter::getFolder() const { return folder_; }
@@ -423,6 +446,22 @@ int JsonProjectWriter::writeFile(const std::string& name, const std::string& con
 
 int JsonProjectWriter::finish(MessageLog* messages)
 {
+    const int code = guarded(messages, [&] { return finishSave(messages); });
+    // Nothing of this save is kept for the next one, also when it failed half way.
+    objects_.clear();
+    saveRoots.clear();
+    rootsWalked = false;
+    idsReachedFromRoots.clear();
+    fileOrder_.clear();
+    relationships_.clear();
+    heldCache_.clear();
+    listing_.clear();
+    held_.reset();
+    return code;
+}
+
+int JsonProjectWriter::finishSave(MessageLog* messages)
+{
     // Everything is laid out before the first file is written, so that what the folder held is
     // read before it is replaced.
     std::vector<std::pair<std::string, std::string>> files;
@@ -494,15 +533,6 @@ int JsonProjectWriter::finish(MessageLog* messages)
             result = code;
         }
     }
-    objects_.clear();
-    saveRoots.clear();
-    rootsWalked = false;
-    idsReachedFromRoots.clear();
-    fileOrder_.clear();
-    relationships_.clear();
-    heldCache_.clear();
-    listing_.clear();
-    held_.reset();
     return result;
 }
 

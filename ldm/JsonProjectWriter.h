@@ -98,6 +98,8 @@ private:
         Json::Value entries{Json::arrayValue};
     };
 
+    int beginSave(LumarekDataModel::MessageLog* messages);
+    int finishSave(LumarekDataModel::MessageLog* messages);
     PendingObject& pending(const std::string& id);
     // What the target folder holds for the id (relationships merged in); null when nothing.
     const Json::Value& held(const std::string& id);

@@ -14,7 +14,9 @@ EStorageMode detectStorageMode(const std::string& folder)
     return fileExists(folder, kProjectFileName) ? eSingleFile : eFilePerObject;
 }
 
-int createLoadContext(const std::string& folder, EStorageMode mode, LoadContext& context)
+namespace {
+
+int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& context)
 {
     context = LoadContext(folder, mode);
     if (mode != eSingleFile) {
@@ -23,9 +25,16 @@ int createLoadContext(const std::string& folder, EStorageMode mode, LoadContext&
     if (!fileExists(folder, kProjectFileName)) {
         return eErrorObjectFileNotFound;
     }
-    auto file = readJsonFile(joinPath(folder, kProjectFileName));
-    if (file.first != eOk) {
+    const std::string path = joinPath(folder, kProjectFileName);
+    if (!isRegularFileInFolder(path, folder)) {
         return eErrorReadFailed;
+    }
+    auto file = readJsonFile(path);
+    if (file.first == eErrorCannotLoad) {
+        return eErrorReadFailed;
+    }
+    if (file.first != eOk) {
+        return eErrorSyntax;
     }
     const Json::Value& root = file.second;
     if (!root.isObject() || !root.isMember("data") || !root["data"].isArray()) {
@@ -43,6 +52,21 @@ int createLoadContext(const std::string& folder, EStorageMode mode, LoadContext&
     return eOk;
 }
 
+} // namespace
+
+int createLoadContext(const std::string& folder, EStorageMode mode, LoadContext& context)
+{
+    try {
+        return fillLoadContext(folder, mode, context);
+    } catch (const Json::Exception&) {
+        context = LoadContext(folder, mode);
+        return eErrorSyntax;
+    } catch (const std::exception&) {
+        context = LoadContext(folder, mode);
+        return eErrorReadFailed;
+    }
+}
+
 int readObject(LoadContext& context, LumarekObject& object, const LumarekUniqueId& id, MessageLog* messages,
                const LoadOptions& options)
 {
@@ -52,7 +76,16 @@ int readObject(LoadContext& context, LumarekObject& object, const LumarekUniqueI
         return messages->addMessage(code, MessageTexts::cannotGetObject(id.toString()).c_str(),
                                     ObjectRef{id.toString(), std::string()});
     }
-    return object.read(context, json, messages, &options);
+    // Nothing a file holds may end the caller: whatever escapes the read becomes a code.
+    try {
+        return object.read(context, json, messages, &options);
+    } catch (const Json::Exception& error) {
+        return messages->addMessage(eErrorSyntax, MessageTexts::malformedJson(id.toString(), error.what()).c_str(),
+                                    ObjectRef{id.toString(), std::string()});
+    } catch (const std::exception& error) {
+        return messages->addMessage(eErrorReadFailed, MessageTexts::readFailed(id.toString(), error.what()).c_str(),
+                                    ObjectRef{id.toString(), std::string()});
+    }
 }
 
 } // namespace Ka::Ldm

@@ -22,6 +22,8 @@
 #include "platform/base/OptionMgr.h"
 #include "platform/base/StringConversion.h"
 #include "platform/hostplatform/PathInfo.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/TextEncoding.h"
 
 namespace Ka::Morvane {
 
@@ -41,7 +43,17 @@ bool isPlainPathComponent(const std::wstring& text)
     if (text.empty() || text == L"." || text == L"..") {
         return false;
     }
+    // Ids that are not valid Unicode would share one folder name through the replacement character.
+    if (text.find(L'\uFFFD') != std::wstring::npos || Ks::OS::utf8ToWide(Ks::OS::wideToUtf8(text)) != text) {
+        return false;
+    }
     return text.find_first_of(std::wstring(L"/\\\0", 3)) == std::wstring::npos;
+}
+
+void alertRefusedFolder(const std::string& folder, const char* why)
+{
+    Ks::bugAlertInternal((boost::format("MorvaneManager: Refusing the cache folder %1%: %2%.") % folder % why).str(),
+                         "Ka::Morvane::ensureOwnCacheFolder", kSourceFile, __LINE__);
 }
 
 } // namespace
@@ -66,6 +78,44 @@ std::optional<std::wstring> cacheFolderName()
     return L"TC_" + id;
 }
 
+bool ensureOwnCacheFolder(const std::string& folder, bool create)
+{
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0) {
+        if (errno != ENOENT || !create) {
+            return false;
+        }
+        std::error_code error;
+        const fs::path parent = fs::path(folder).parent_path();
+        if (!parent.empty()) {
+            fs::create_directories(parent, error);
+        }
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (::lstat(folder.c_str(), &status) != 0) {
+            return false;
+        }
+    }
+    if (S_ISLNK(status.st_mode)) {
+        alertRefusedFolder(folder, "it is a symbolic link");
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        alertRefusedFolder(folder, "it is not a folder");
+        return false;
+    }
+    if (status.st_uid != ::geteuid()) {
+        alertRefusedFolder(folder, "it belongs to another user");
+        return false;
+    }
+    // Our own folder, perhaps made by an older version: nobody else reads or writes in it.
+    if ((status.st_mode & 077) != 0) {
+        ::chmod(folder.c_str(), status.st_mode & 0700);
+    }
+    return true;
+}
+
 std::optional<std::wstring> existingCacheFolder()
 {
     const boost::filesystem::path temporary = Ks::PathInfo::temporaryDirectory(true);
@@ -79,7 +129,10 @@ std::optional<std::wstring> existingCacheFolder()
     }
     const boost::filesystem::path folder = temporary / Ks::ToHString(*name);
     try {
-        if (!fs::exists(fs::status(fs::path(folder.string())))) {
+        if (!fs::exists(fs::symlink_status(fs::path(folder.string())))) {
+            return std::nullopt;
+        }
+        if (!ensureOwnCacheFolder(folder.string(), false)) {
             return std::nullopt;
         }
     } catch (const std::exception& error) {
@@ -212,8 +265,9 @@ void FileCache::retrieveFilesFromLocal()
     try {
         for (const fs::directory_entry& entry : fs::directory_iterator(toFsPath(*folder))) {
             const fs::path& path = entry.path();
-            // Only files are cached results; a folder in the cache folder is not ours to touch.
-            if (entry.is_directory()) {
+            // Only regular files are cached results. A folder is not ours to touch; a link, a FIFO or
+            // a device was planted by someone else and is neither followed nor registered.
+            if (!entry.is_regular_file() || entry.is_symlink()) {
                 continue;
             }
             const fs::file_time_type written = fs::last_write_time(path);

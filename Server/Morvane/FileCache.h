@@ -47,6 +47,10 @@ private:
 MORVANE_EXPORT std::optional<std::wstring> cacheFolderName();
 // The cache folder under the host's temporary directory, when it exists.
 MORVANE_EXPORT std::optional<std::wstring> existingCacheFolder();
+// The cache folder lies in a temporary directory other users may write to: it is used only when it
+// is a real folder (not a link) owned by the current user; otherwise a bug alert and false. A
+// missing folder is created with owner-only permissions when create is set (false when it is not).
+MORVANE_EXPORT bool ensureOwnCacheFolder(const std::string& folder, bool create);
 // MD5 of the file's bytes in lower-case hex; a file that cannot be opened counts as empty.
 MORVANE_EXPORT std::string computeFileChecksum(const std::wstring& path);
 // A result file is first written under this prefix and suffix in the cache folder, then renamed

@@ -77,21 +77,6 @@ std::optional<std::wstring> resultExtension(Ks::MorvaneSDK::EOutputFileType type
     return std::nullopt;
 }
 
-// The folder exists afterwards (created with its parents when missing).
-bool ensureFolder(const fs::path& folder)
-{
-    std::error_code error;
-    const fs::file_status status = fs::status(folder, error);
-    if (error && status.type() != fs::file_type::not_found) {
-        return false;
-    }
-    if (fs::exists(status)) {
-        return fs::is_directory(status);
-    }
-    fs::create_directories(folder, error);
-    return !error && fs::is_directory(folder, error);
-}
-
 // An id as a part of a cache key. Ids are the service's, so a "+" inside one would let two jobs
 // or solvers share a key, and with it their files; ids that are not UTF-8 would share one through
 // the replacement character. Those bytes are written as %XX (and "%" itself, so the form stays
@@ -152,7 +137,7 @@ std::optional<std::wstring> resultsFilePath(const std::wstring& fileName)
     // No usable user folder id means no cache folder, as for the file cache itself.
     const std::optional<std::wstring> folderName = cacheFolderName();
     const fs::path folder = folderName ? fs::path(temporary.string()) / toFsPath(*folderName) : fs::path();
-    if (folder.empty() || !ensureFolder(folder)) {
+    if (folder.empty() || !ensureOwnCacheFolder(folder.string(), true)) {
         logError("Morvane: cannot create temporary folder when downloading results");
         return std::nullopt;
     }

@@ -51,11 +51,20 @@ bool addFolderFiles(const std::wstring& folder, Ks::ZipFolder& root)
     for (; !error && entry != bfs::directory_iterator(); entry.increment(error)) {
         const bfs::path& path = entry->path();
         boost::system::error_code statusError;
-        const bfs::file_status status = bfs::status(path, statusError);
+        const bfs::file_status status = bfs::symlink_status(path, statusError);
         if (statusError || bfs::is_directory(status)) {
             continue;
         }
         const std::wstring pathText = Ks::OS::utf8ToWide(path.string());
+        // A link leading out of the folder is reported and left out; a FIFO or a device fails the
+        // upload below, as the zip takes regular files only.
+        if (bfs::is_symlink(status) && !Ks::OS::isRegularFileInside(pathText, folder)) {
+            if (!bfs::is_directory(bfs::status(path, statusError))) {
+                logError("MorvaneManager: not packing " + Ks::ToHString(pathText)
+                         + ": not a regular file inside the project folder");
+            }
+            continue;
+        }
         if (!belongsToUpload(pathText)) {
             continue;
         }

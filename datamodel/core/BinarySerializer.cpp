@@ -80,12 +80,16 @@ int BinarySerializer::loadDataFile(LoadContext& context, const Json::Value& attr
         return eOk;
     }
     const std::string path = joinPath(context.getFolder(), name);
+    const bool present = !name.empty() && fileExists(path, std::string());
+    const bool usable = present && isRegularFileInFolder(path, context.getFolder());
     setLoaded(false);
-    filePath = name.empty() ? std::string() : path;
+    filePath = name.empty() || (present && !usable) ? std::string() : path;
     folder = context.getFolder();
     setStorageMode(context.getStorageMode());
-    if (!name.empty() && !fileExists(path, std::string())) {
+    if (!name.empty() && !present) {
         reportMessage(messages, eWarningFileNotFound, MessageTexts::cannotFind(ownerId, path));
+    } else if (present && !usable) {
+        reportMessage(messages, eWarningFileNotFound, MessageTexts::notRegularFileInFolder(ownerId, path));
     }
     return eOk;
 }

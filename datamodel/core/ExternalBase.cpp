@@ -113,6 +113,10 @@ void ExternalBase::loadFileEntry(LoadContext& context, const LumarekUniqueId& ow
     id = fileId;
     if (!fileExists(path, std::string())) {
         reportMessage(messages, eWarningFileNotFound, MessageTexts::cannotFind(idText, path).c_str());
+    } else if (!isRegularFileInFolder(path, context.getFolder())) {
+        // Copying it on the next save would carry a file from elsewhere into the project.
+        reportMessage(messages, eWarningFileNotFound, MessageTexts::notRegularFileInFolder(idText, path).c_str());
+        path.clear();
     }
     setLoaded(false);
     filePath = path;

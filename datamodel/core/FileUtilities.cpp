@@ -30,6 +30,11 @@ bool isSamePath(const std::string& a, const std::string& b)
     return a == b || Ks::OS::isSameFile(utf8ToWide(a), utf8ToWide(b));
 }
 
+bool isRegularFileInFolder(const std::string& path, const std::string& folder)
+{
+    return Ks::OS::isRegularFileInside(utf8ToWide(path), utf8ToWide(folder.empty() ? std::string(".") : folder));
+}
+
 bool copyFile(const std::string& source, const std::string& target)
 {
     std::string destination(target);

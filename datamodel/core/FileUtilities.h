@@ -17,6 +17,8 @@ bool fileExists(const std::string& path, const std::string& name);
 
 // True for equal texts, or when both name one existing entry.
 bool isSamePath(const std::string& a, const std::string& b);
+// True when the path, links resolved, is a regular file inside the folder, links resolved too.
+bool isRegularFileInFolder(const std::string& path, const std::string& folder);
 
 // Copies the source onto the target, replacing it; onto an existing folder the file keeps its
 // name and extension. False when either cannot be opened or the write fails.

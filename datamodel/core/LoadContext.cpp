@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <set>
-#include <sstream>
+#include <unordered_set>
+#include <memory>
 #include <typeinfo>
 
 #include <json/reader.h>
@@ -30,6 +31,10 @@ int loadObjectJson(const std::string& folder, const std::string& id, Json::Value
     if (!fileExists(folder, objectFile)) {
         return eErrorObjectFileNotFound;
     }
+    // A link leading out of the folder, a FIFO or a device is not an object file of this project.
+    if (!isRegularFileInFolder(joinPath(folder, objectFile), folder)) {
+        return eErrorReadFailed;
+    }
     auto file = readJsonFile(joinPath(folder, objectFile));
     if (file.first != eOk) {
         return eErrorReadFailed;
@@ -47,6 +52,9 @@ int loadObjectJson(const std::string& folder, const std::string& id, Json::Value
 
     const std::string relationshipsFile = id + ".relationships.json";
     if (fileExists(folder, relationshipsFile)) {
+        if (!isRegularFileInFolder(joinPath(folder, relationshipsFile), folder)) {
+            return eErrorReadFailed;
+        }
         auto relationships = readJsonFile(joinPath(folder, relationshipsFile));
         if (relationships.first != eOk) {
             return eErrorReadFailed;
@@ -68,62 +76,91 @@ bool isNonEmptyObject(const Json::Value& value)
     return value.isObject() && !value.empty();
 }
 
-// An object's own relationships are walked the first time it is collected only: walking them again
-// for each further path to it would grow exponentially with the depth of shared objects.
-void collectWalk(LoadContext& context, const Json::Value& relationships, std::vector<std::string>& path,
-                 std::set<std::string>& expanded, std::vector<LumarekJson>& result)
+// The id texts that the relationships name, in walk order: members in key order, array entries in
+// index order.
+std::vector<std::string> namedIds(const Json::Value& relationships)
 {
+    std::vector<std::string> ids;
     if (relationships.isNull()) {
-        return;
+        return ids;
     }
     const Json::Value& walked =
         relationships.isObject() && relationships.isMember("relationships") ? relationships["relationships"] : relationships;
     if (!isNonEmptyObject(walked)) {
-        return;
+        return ids;
     }
+    const auto add = [&ids](const Json::Value& entry) {
+        if (!entry.isObject()) {
+            return;
+        }
+        const Json::Value& idValue = entry["id"];
+        if (!idValue.isNull() && !idValue.isString()) {
+            return;
+        }
+        std::string id = idValue.asString();
+        if (isValidId(id, true, true)) {
+            ids.push_back(std::move(id));
+        }
+    };
     for (const std::string& key : walked.getMemberNames()) {
         const Json::Value& member = walked[key];
         if (!member.isObject() || !member.isMember("data")) {
             continue;
         }
         const Json::Value& data = member["data"];
-        std::vector<const Json::Value*> entries;
         if (data.isArray()) {
             for (const Json::Value& entry : data) {
-                entries.push_back(&entry);
+                add(entry);
             }
         } else {
-            entries.push_back(&data);
+            add(data);
         }
-        for (const Json::Value* entry : entries) {
-            if (!entry->isObject()) {
-                continue;
-            }
-            const Json::Value& idValue = (*entry)["id"];
-            if (!idValue.isNull() && !idValue.isString()) {
-                continue;
-            }
-            const std::string id = idValue.asString();
-            if (!isValidId(id, true, true)) {
-                continue;
-            }
-            // An entry leading back to an object on the walk's own path would never end.
-            if (std::find(path.begin(), path.end(), id) != path.end()) {
-                continue;
-            }
-            LumarekJson object;
-            LumarekUniqueId lookup = LumarekUniqueId::Undefined();
-            lookup.assign(id);
-            if (context.getObjectJson(lookup, object) != eOk) {
-                continue;
-            }
-            result.push_back(object);
-            const Json::Value& own = *object.getValue();
-            if (own.isObject() && own.isMember("relationships") && expanded.insert(id).second) {
-                path.push_back(id);
-                collectWalk(context, own["relationships"], path, expanded, result);
-                path.pop_back();
-            }
+    }
+    return ids;
+}
+
+// Depth first with a stack of its own: a chain of a hundred thousand kept objects must not exhaust
+// the thread's stack. An object's own relationships are walked the first time it is collected
+// only (walking them again for each further path would grow exponentially with shared objects),
+// and an entry leading back to an object on the walk's own path is left out, so a cycle ends.
+void collectWalk(LoadContext& context, const Json::Value& relationships, std::vector<LumarekJson>& result)
+{
+    struct Level {
+        std::string id; // the object whose relationships these are; empty for the start
+        std::vector<std::string> ids;
+        std::size_t next = 0;
+    };
+    std::vector<Level> stack;
+    std::unordered_set<std::string> onPath;
+    std::unordered_set<std::string> expanded;
+    stack.push_back(Level{std::string(), namedIds(relationships), 0});
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.ids.size()) {
+            onPath.erase(level.id);
+            stack.pop_back();
+            continue;
+        }
+        const std::string id = level.ids[level.next++];
+        if (onPath.count(id) != 0) {
+            continue;
+        }
+        LumarekJson object;
+        LumarekUniqueId lookup = LumarekUniqueId::Undefined();
+        lookup.assign(id);
+        if (context.getObjectJson(lookup, object) != eOk) {
+            continue;
+        }
+        const Json::Value& own = *object.getValue();
+        std::vector<std::string> further;
+        const bool expand = own.isObject() && own.isMember("relationships") && expanded.insert(id).second;
+        if (expand) {
+            further = namedIds(own["relationships"]);
+        }
+        result.push_back(std::move(object));
+        if (expand) {
+            onPath.insert(id);
+            stack.push_back(Level{id, std::move(further), 0});
         }
     }
 }
@@ -198,12 +235,17 @@ std::pair<int, Json::Value> readJsonFile(const std::string& path)
     if (!Ks::OS::readFile(utf8ToWide(path), content)) {
         return {eErrorCannotLoad, Json::Value()};
     }
-    std::istringstream stream(content);
     Json::CharReaderBuilder builder;
     Json::Value root;
     std::string errors;
-    if (!Json::parseFromStream(builder, stream, &root, &errors)) {
-        return {jsonParseErrorCode(errors), Json::Value()};
+    try {
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        if (!reader->parse(content.data(), content.data() + content.size(), &root, &errors)) {
+            return {jsonParseErrorCode(errors), Json::Value()};
+        }
+    } catch (const Json::Exception&) {
+        // Nesting beyond the reader's depth limit is thrown, not reported.
+        return {eErrorSyntax, Json::Value()};
     }
     return {eOk, std::move(root)};
 }
@@ -212,10 +254,8 @@ std::vector<LumarekJson> collectForwardRelatedObjects(LumarekObject& /*object*/,
                                                       const LumarekJson& relationships)
 {
     std::vector<LumarekJson> result;
-    std::vector<std::string> path;
-    std::set<std::string> expanded;
     try {
-        collectWalk(context, *relationships.getValue(), path, expanded, result);
+        collectWalk(context, *relationships.getValue(), result);
     } catch (const Json::Exception&) {
         // A malformed entry ends the walk with what was gathered.
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <typeinfo>
@@ -44,6 +45,10 @@ public:
     // The ids whose relationships are being followed right now, outermost first. A relationship
     // that leads back to one of them is a cycle.
     bool isOnLoadPath(const std::string& id) const;
+    // Objects following relationships nest this deep at most: each level costs stack, so a longer
+    // chain of related objects is refused with a code instead of overflowing it.
+    static constexpr std::size_t kMaxLoadDepth = 200;
+    bool isLoadPathFull() const { return loadPath.size() >= kMaxLoadDepth; }
     void enterLoadPath(const std::string& id) { loadPath.push_back(id); }
     void leaveLoadPath() { loadPath.pop_back(); }
 

@@ -1,5 +1,7 @@
 #include "datamodel/core/MessageTexts.h"
 
+#include "datamodel/core/LoadContext.h"
+
 #include "datamodel/core/LumarekVersion.h"
 
 namespace LumarekDataModel::MessageTexts {
@@ -26,6 +28,12 @@ std::string unknownProperties(const std::string& type, const std::vector<std::st
 {
     return "Type '" + type + "' contains (" + joined(names) + ") properties that are unknown for LumarekDataModel library version "
         + libraryVersionText() + ". Object has been loaded but unknown data will be not accessible. Object id: '" + id + "'";
+}
+
+std::string unknownEnumValueNotKept(const std::string& property, const std::string& text, const std::string& id)
+{
+    return "Enum '" + property + "' value '" + text + "' is not kept: too many unknown values of this enumeration. Object id : '"
+        + id + "'";
 }
 
 std::string unknownEnumValue(const std::string& property, const std::string& text, const std::string& id)
@@ -55,6 +63,11 @@ std::string externalFileNotFoundQuoted(const std::string& path) { return "Extern
 std::string binaryFileNotFound(const std::string& path) { return "Binary file '" + path + "' not found."; }
 
 std::string cannotFind(const std::string& name, const std::string& path) { return name + ": Cannot find " + path; }
+
+std::string notRegularFileInFolder(const std::string& name, const std::string& path)
+{
+    return name + ": Not a regular file inside the project folder, skipped: " + path;
+}
 
 std::string cannotCreateObject(const std::string& type) { return "Cannot create object of \"" + type + "\" type."; }
 
@@ -136,6 +149,17 @@ std::string malformedJson(const std::string& objectId, const std::string& what)
 std::string relationshipCycle(const std::string& id)
 {
     return "Relationship cycle: object \"" + id + "\" is already being loaded";
+}
+
+std::string readFailed(const std::string& id, const std::string& what)
+{
+    return "Cannot read object \"" + id + "\": " + what;
+}
+
+std::string relationshipsTooDeep(const std::string& id)
+{
+    return "Related objects nested too deeply: object \"" + id + "\" lies more than "
+        + std::to_string(LoadContext::kMaxLoadDepth) + " levels down";
 }
 
 } // namespace LumarekDataModel::MessageTexts

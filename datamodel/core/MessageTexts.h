@@ -12,6 +12,8 @@ namespace LumarekDataModel::MessageTexts {
 std::string unknownProperties(const std::string& type, const std::vector<std::string>& names, const std::string& id);
 // 3: an enumeration text that the enumeration does not know.
 std::string unknownEnumValue(const std::string& property, const std::string& text, const std::string& id);
+// 3: the enumeration keeps no more unknown texts; the member keeps its previous value.
+std::string unknownEnumValueNotKept(const std::string& property, const std::string& text, const std::string& id);
 // 3: a related object of an unknown type, loaded as the element type.
 std::string unknownTypeLoadedAs(const std::string& type, const std::string& id, const std::string& elementType,
                                 const std::string& ownerId);
@@ -23,6 +25,8 @@ std::string externalFileNotFound(const std::string& path);       // copied-in ex
 std::string externalFileNotFoundQuoted(const std::string& path); // serialized external file
 std::string binaryFileNotFound(const std::string& path);
 std::string cannotFind(const std::string& name, const std::string& path); // data file missing on load
+// A data file that is a link leading out of the project folder, a FIFO or a device: not used.
+std::string notRegularFileInFolder(const std::string& name, const std::string& path);
 
 // -10000
 std::string cannotCreateObject(const std::string& type);
@@ -65,5 +69,9 @@ std::string invalidDataFileName(const std::string& name);
 std::string malformedJson(const std::string& objectId, const std::string& what);
 // -9990: a relationship that leads back to an object whose relationships are being loaded.
 std::string relationshipCycle(const std::string& id);
+// -9995: related objects nested deeper than a load follows.
+std::string relationshipsTooDeep(const std::string& id);
+// -9996: a read ended by a failure of the system (memory, a stream).
+std::string readFailed(const std::string& id, const std::string& what);
 
 } // namespace LumarekDataModel::MessageTexts

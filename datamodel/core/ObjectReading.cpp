@@ -267,7 +267,10 @@ private:
         if (!member.fromString(text.c_str(), false)) {
             object_.reportMessage(messages_, eInfoUnknownData,
                                   MessageTexts::unknownEnumValue(d.name, text, ownerId_.toString()).c_str());
-            member.fromString(text.c_str(), true);
+            if (!member.fromString(text.c_str(), true)) {
+                object_.reportMessage(messages_, eInfoUnknownData,
+                                      MessageTexts::unknownEnumValueNotKept(d.name, text, ownerId_.toString()).c_str());
+            }
         }
         return eOk;
     }
@@ -378,6 +381,9 @@ int LumarekObject::readProperties(LoadContext& context, const Json::Value& json,
             && !context.getRelationships(ownerId).isNull();
         if (followsRelationships && context.isOnLoadPath(idText)) {
             return reportMessage(messages, eErrorRelationshipCycle, MessageTexts::relationshipCycle(idText).c_str());
+        }
+        if (followsRelationships && context.isLoadPathFull()) {
+            return reportMessage(messages, eErrorSyntax, MessageTexts::relationshipsTooDeep(idText).c_str());
         }
         std::optional<LoadPathGuard> onPath;
         if (followsRelationships) {
@@ -509,6 +515,8 @@ int LumarekUniqueObject::read(LoadContext& context, const LumarekJson& json, Mes
         code = LumarekObject::read(context, json, messages, options);
     } catch (const Json::Exception& error) {
         code = reportMessage(messages, eErrorSyntax, MessageTexts::malformedJson(id.toString(), error.what()).c_str());
+    } catch (const std::exception& error) {
+        code = reportMessage(messages, eErrorReadFailed, MessageTexts::readFailed(id.toString(), error.what()).c_str());
     }
     if (code != eOk) {
         return code;

@@ -218,7 +218,8 @@ int LumarekObject::writeProperties(SaveContext& context, const PropertyTable& ta
             break;
         case ePropertyDateTime: {
             LumarekDateTime& member = propertyMember<LumarekDateTime>(*this, *d);
-            if (!member.isSet()) {
+            // A value read from a file with fields out of their ranges cannot be written back.
+            if (!member.isSet() || !isFormattableDateTime(member)) {
                 member = currentUtcDateTime();
             }
             context.writeString(objectId, name, formatDateTime(member));

@@ -294,8 +294,21 @@ bool parseVersion(LumarekVersion& out, const std::string& text)
     return false;
 }
 
+bool isFormattableDateTime(const LumarekDateTime& value)
+{
+    const auto within = [](std::int32_t field, std::int32_t low, std::int32_t high) {
+        return field >= low && field <= high;
+    };
+    return within(value.year, 0, 9999) && within(value.month, 1, 12) && within(value.day, 1, 31)
+        && within(value.hour, 0, 23) && within(value.minute, 0, 59) && within(value.second, 0, 60);
+}
+
 std::string formatDateTime(const LumarekDateTime& value)
 {
+    // A year far from ours would overflow the broken-down time's year field.
+    if (!isFormattableDateTime(value)) {
+        return std::string();
+    }
     std::tm broken{};
     broken.tm_year = value.year - 1900;
     broken.tm_mon = value.month - 1;

@@ -95,7 +95,9 @@ bool isValidId(const std::string& text, bool allowUndefined, bool strict);
 // and gives false. The text member is left alone.
 bool parseVersion(LumarekVersion& out, const std::string& text);
 
-// "YYYY-MM-DDThh:mm:ssZ" of the member's fields.
+// True when every field lies in its calendar range (year 0 to 9999): only such a value is formatted.
+bool isFormattableDateTime(const LumarekDateTime& value);
+// The "%FT%TZ" text of the value; the empty text when a field is out of its range.
 std::string formatDateTime(const LumarekDateTime& value);
 // Scans "%d-%d-%dT%d:%d:%dZ" into year, month, day, hour, minute, second and stores them as they
 // are; fields the text does not supply become -1 (not set). True when all six were read.

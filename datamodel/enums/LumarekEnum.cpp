@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace LumarekDataModel {
 
@@ -12,20 +13,23 @@ namespace {
 // Texts met by enumeration classes that do not know them, per class name in first-met order.
 // Position i of class C's list is the value C::maxValue() + 1 + i. A deque never moves its
 // elements when it grows, and texts are never removed, so a kept text lives for the process.
-// Loads and saves run on different threads, hence the one mutex.
+// Each class keeps at most kMaxUnknownNamesPerType texts: files from elsewhere must not grow the
+// process without bound. Loads and saves run on different threads, hence the one mutex.
 class UnknownNameRegistry {
 public:
-    // The position of text in the list of typeName, appended when new.
-    std::size_t keep(const std::string& typeName, const std::string& text)
+    // The position of text in the list of typeName, appended when new; -1 when the list is full.
+    long keep(const std::string& typeName, const std::string& text)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        std::deque<std::string>& texts = lists_[typeName];
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            if (texts[i] == text)
-                return i;
-        }
-        texts.push_back(text);
-        return texts.size() - 1;
+        KeptNames& kept = lists_[typeName];
+        const auto known = kept.positions.find(text);
+        if (known != kept.positions.end())
+            return static_cast<long>(known->second);
+        if (kept.texts.size() >= LumarekEnum::kMaxUnknownNamesPerType)
+            return -1;
+        kept.texts.push_back(text);
+        kept.positions.emplace(text, kept.texts.size() - 1);
+        return static_cast<long>(kept.texts.size() - 1);
     }
 
     // The text at position of typeName's list, nullptr when there is none.
@@ -33,14 +37,18 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto list = lists_.find(typeName);
-        if (list == lists_.end() || position >= list->second.size())
+        if (list == lists_.end() || position >= list->second.texts.size())
             return nullptr;
-        return list->second[position].c_str();
+        return list->second.texts[position].c_str();
     }
 
 private:
+    struct KeptNames {
+        std::deque<std::string> texts;
+        std::unordered_map<std::string, std::size_t> positions;
+    };
     mutable std::mutex mutex_;
-    std::map<std::string, std::deque<std::string>> lists_;
+    std::map<std::string, KeptNames> lists_;
 };
 
 UnknownNameRegistry& unknownNames()
@@ -108,7 +116,9 @@ bool LumarekEnum::registerUnknownValue(const std::string& enumTypeName, const st
 {
     if (target == nullptr)
         return false;
-    const std::size_t position = unknownNames().keep(enumTypeName, text);
+    const long position = unknownNames().keep(enumTypeName, text);
+    if (position < 0)
+        return false;
     *target = static_cast<uint32_t>(maxValue()) + 1u + static_cast<uint32_t>(position);
     return true;
 }

@@ -69,8 +69,12 @@ public:
     // The part of a text after a leading "Scope::"; a text with a single first colon is kept whole.
     std::string stripScopePrefix(const char* text) const;
 
+    // Each class keeps at most this many unknown texts for the life of the process.
+    static constexpr std::size_t kMaxUnknownNamesPerType = 10000;
+
     // Keeps text for the class enumTypeName, numbered from maxValue() + 1; the same text always
-    // gets the same number. False (and nothing kept) only for a null value pointer.
+    // gets the same number. False (and nothing kept, the value unchanged) for a null value pointer
+    // and for a new text once the class keeps kMaxUnknownNamesPerType texts.
     bool registerUnknownValue(const std::string& enumTypeName, const std::string& text, uint32_t* value);
 
     // The text kept for value in enumTypeName's list, or the empty text. Never changes the registry.

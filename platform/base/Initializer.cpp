@@ -13,11 +13,19 @@ struct Registry
     std::vector<Initializer*> entries;
 };
 
+// Made on first use and outliving static destruction, since whatever runs at exit (the manager,
+// test fixtures) may still use it; freed when the last initializer leaves, so that a library
+// unloaded with dlclose leaves no block behind that nothing points to any more.
+Registry* gRegistry = nullptr;
+std::mutex gRegistryCreation; // constant-initialized: usable from static initialization
+
 Registry& registry()
 {
-    // Never destroyed: whatever runs at exit (the manager, test fixtures) may still use it.
-    static Registry* const instance = new Registry();
-    return *instance;
+    std::lock_guard<std::mutex> lock(gRegistryCreation);
+    if (gRegistry == nullptr) {
+        gRegistry = new Registry();
+    }
+    return *gRegistry;
 }
 
 } // namespace
@@ -33,8 +41,18 @@ Initializer::Initializer(std::function<void()> function, std::string name, bool 
 Initializer::~Initializer()
 {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.entries.erase(std::remove(r.entries.begin(), r.entries.end(), this), r.entries.end());
+    bool empty = false;
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.entries.erase(std::remove(r.entries.begin(), r.entries.end(), this), r.entries.end());
+        empty = r.entries.empty();
+    }
+    // Initializers are static objects: the last one leaves while the program or library unloads.
+    if (empty) {
+        std::lock_guard<std::mutex> lock(gRegistryCreation);
+        delete gRegistry;
+        gRegistry = nullptr;
+    }
 }
 
 void Initializer::runAll()

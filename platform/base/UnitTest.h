@@ -42,7 +42,7 @@ private:
     std::wstring tags_;
     std::string name_;
     std::string sourceFile_;
-    double number_;
+    [[maybe_unused]] double number_; // kept as the host records it; nothing here reads it
     std::string owner_;
     std::vector<std::string> options_;
 };

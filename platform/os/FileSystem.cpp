@@ -1,12 +1,17 @@
 #include "platform/os/FileSystem.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/os/TextEncoding.h"
 
@@ -20,7 +25,135 @@ bool statPath(const std::wstring& path, struct stat& status)
     return !systemPath.empty() && ::stat(systemPath.c_str(), &status) == 0;
 }
 
+std::atomic<std::uint64_t> gReadSizeLimit{std::uint64_t(1) << 30};
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Opens without blocking on a FIFO or a device, then keeps only a regular file within the bound.
+int openRegularForReading(const std::string& systemPath, std::uint64_t& size)
+{
+    if (systemPath.empty()) {
+        return -1;
+    }
+    FileDescriptor fd(::open(systemPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) {
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return -1;
+    }
+    size = static_cast<std::uint64_t>(status.st_size);
+    if (size > gReadSizeLimit.load()) {
+        return -1;
+    }
+    // Back to blocking reads for the regular file.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return -1;
+    }
+    return fd.release();
+}
+
+bool readAll(int fd, std::uint64_t expected, std::string& content)
+{
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(expected));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (count == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+        // A file growing while it is read is held to the same bound.
+        if (bytes.size() > gReadSizeLimit.load()) {
+            return false;
+        }
+    }
+    content = std::move(bytes);
+    return true;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t count = ::write(fd, data, size);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// Writes beside the target, then renames over it: rename replaces a link rather than following it.
+template <typename Fill>
+bool replaceFile(const std::string& target, Fill fill)
+{
+    if (target.empty() || target.back() == '/') {
+        return false;
+    }
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        return false;
+    }
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temporary = folder + "." + name + ".XXXXXX";
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.get() < 0) {
+        return false;
+    }
+    // mkostemp creates the file owner-only; a written file gets the usual mode under the umask.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool ok = ::fchmod(fd.get(), 0666 & ~mask) == 0 && fill(fd.get());
+    ok = ::close(fd.release()) == 0 && ok;
+    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) {
+        return true;
+    }
+    ::unlink(temporary.c_str());
+    return false;
+}
+
 } // namespace
+
+std::uint64_t readSizeLimit() { return gReadSizeLimit.load(); }
+
+void setReadSizeLimit(std::uint64_t bytes) { gReadSizeLimit.store(bytes); }
 
 std::string toSystemPath(const std::wstring& path)
 {
@@ -57,26 +190,53 @@ bool isSameFile(const std::wstring& a, const std::wstring& b)
     return statusA.st_dev == statusB.st_dev && statusA.st_ino == statusB.st_ino;
 }
 
+bool isRegularFileInside(const std::wstring& path, const std::wstring& folder)
+{
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::canonical(toSystemPath(path), error);
+    if (error) {
+        return false;
+    }
+    const std::filesystem::path root = std::filesystem::canonical(toSystemPath(folder), error);
+    if (error || !std::filesystem::is_regular_file(file, error)) {
+        return false;
+    }
+    const auto rootEnd = std::mismatch(root.begin(), root.end(), file.begin(), file.end()).first;
+    return rootEnd == root.end() && file != root;
+}
+
 bool copyFile(const std::wstring& source, const std::wstring& target)
 {
-    std::ifstream in(toSystemPath(source), std::ios::binary);
-    if (!in) {
+    std::uint64_t size = 0;
+    FileDescriptor in(openRegularForReading(toSystemPath(source), size));
+    if (in.get() < 0) {
         return false;
     }
-    std::ofstream out(toSystemPath(target), std::ios::binary | std::ios::trunc);
-    if (!out) {
-        return false;
-    }
-    // An empty source leaves nothing to stream; operator<< would flag that as a failure.
-    if (in.peek() != std::ifstream::traits_type::eof()) {
-        out << in.rdbuf();
-    }
-    out.flush();
-    return !out.bad() && !out.fail();
+    return replaceFile(toSystemPath(target), [&in](int out) {
+        char buffer[65536];
+        std::uint64_t copied = 0;
+        for (;;) {
+            const ssize_t count = ::read(in.get(), buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                return count == 0;
+            }
+            copied += static_cast<std::uint64_t>(count);
+            if (copied > gReadSizeLimit.load() || !writeAll(out, buffer, static_cast<std::size_t>(count))) {
+                return false;
+            }
+        }
+    });
 }
 
 FileComparison compareFiles(const std::wstring& a, const std::wstring& b)
 {
+    // Only regular files are opened: a FIFO would block the comparison.
+    if (!isRegularFile(a) || !isRegularFile(b)) {
+        return FileComparison::eCannotOpen;
+    }
     std::ifstream inA(toSystemPath(a), std::ios::binary);
     std::ifstream inB(toSystemPath(b), std::ios::binary);
     if (!inA || !inB) {
@@ -116,23 +276,14 @@ bool deleteFile(const std::wstring& path)
 
 bool readFile(const std::wstring& path, std::string& content)
 {
-    std::ifstream in(toSystemPath(path), std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::uint64_t size = 0;
+    FileDescriptor fd(openRegularForReading(toSystemPath(path), size));
+    return fd.get() >= 0 && readAll(fd.get(), size, content);
 }
 
 bool writeFile(const std::wstring& path, const std::string& content)
 {
-    std::ofstream out(toSystemPath(path), std::ios::binary | std::ios::trunc);
-    if (!out) {
-        return false;
-    }
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    return !out.fail();
+    return replaceFile(toSystemPath(path), [&content](int fd) { return writeAll(fd, content.data(), content.size()); });
 }
 
 bool createDirectories(const std::wstring& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,12 @@ bool isRegularFile(const std::wstring& path);
 // True when both paths name one existing entry (same device and inode).
 bool isSameFile(const std::wstring& a, const std::wstring& b);
 
-// Streams the source into the target, replacing it; false when either cannot be opened or the
-// write fails.
+// True when the path, links resolved, is a regular file that lies inside the folder (links
+// resolved too). Files of a project folder are used only when this holds.
+bool isRegularFileInside(const std::wstring& path, const std::wstring& folder);
+
+// Copies a regular source file onto the target, replacing it; false when the source is not a regular
+// file, is larger than the read bound, or the write fails. The target is replaced as writeFile does.
 bool copyFile(const std::wstring& source, const std::wstring& target);
 
 enum class FileComparison { eSame, eDifferent, eCannotOpen };
@@ -31,7 +36,16 @@ std::vector<std::wstring> listDirectory(const std::wstring& folder);
 // Removes one file (not a folder); true on success.
 bool deleteFile(const std::wstring& path);
 
+// The largest file that readFile and copyFile take, in bytes (generous by default: 1 GiB); a larger
+// file is refused as unreadable rather than read into memory.
+std::uint64_t readSizeLimit();
+void setReadSizeLimit(std::uint64_t bytes);
+
+// Reads a whole regular file. A folder, a FIFO, a device or a file above the read bound gives false
+// without blocking.
 bool readFile(const std::wstring& path, std::string& content);
+// Writes a temporary file beside the target and renames it over the target, so a link planted at
+// the target's name is replaced, never written through, and a reader never sees half a file.
 bool writeFile(const std::wstring& path, const std::string& content);
 
 // Creates the folder and its missing parents; true when the folder exists afterwards.

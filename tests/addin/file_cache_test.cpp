@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "Server/Morvane/FileCache.h"
 #include "platform/hostplatform/PathInfo.h"
 #include "platform/os/TextEncoding.h"
@@ -169,28 +171,41 @@ TEST_F(FileCacheTest, AnotherUsersFolderIsNeitherRescannedNorDeleted)
     EXPECT_TRUE(fs::exists(other / "J+S+eThumbnail+2.png"));
 }
 
-TEST_F(FileCacheTest, UnreadableEntryEndsTheRescanWithAnAlertAndCleansTheFolder)
+TEST_F(FileCacheTest, LinksAndSpecialFilesInTheCacheFolderAreNeitherRegisteredNorFollowed)
 {
     cacheFile("J+S+eThumbnail+1.png", "abc", minutes(1));
-    // A dangling link has no last-write time to read.
+    const fs::path outside = root / "outside.stl";
+    std::ofstream(outside) << "not ours";
     fs::create_symlink(root / "missing-target", cacheFolder / "J+S+ePreview+1.stl");
+    fs::create_symlink(outside, cacheFolder / "J+S+eOutput+1.stl");
+    // A FIFO would block the rescan's checksum read, and the manager's construction with it.
+    ASSERT_EQ(::mkfifo((cacheFolder / "J+S+eBrep+1.x_b").c_str(), 0600), 0);
+    fs::last_write_time(outside, fs::file_time_type::clock::now() - std::chrono::hours(400));
 
     FileCache cache;
 
-    EXPECT_EQ(cache.getFile(L"J+S+eThumbnail+1"), FileLink{});
-    EXPECT_FALSE(fs::exists(fs::symlink_status(cacheFolder)));
-    const auto raised = alerts.alerts();
-    ASSERT_EQ(raised.size(), 1u);
-    EXPECT_EQ(raised[0].message.rfind("MorvaneManager: Failed to retrieve local files, error: ", 0), 0u)
-        << raised[0].message;
-    EXPECT_NE(raised[0].message.find(". Cleaning temporary directory."), std::string::npos) << raised[0].message;
-    EXPECT_EQ(raised[0].function, "Ka::Morvane::FileCache::retrieveFilesFromLocal");
-    EXPECT_GT(raised[0].line, 0);
+    EXPECT_FALSE(cache.getFile(L"J+S+eThumbnail+1").path.empty());
+    EXPECT_EQ(cache.getFile(L"J+S+ePreview+1"), FileLink{});
+    EXPECT_EQ(cache.getFile(L"J+S+eOutput+1"), FileLink{});
+    EXPECT_EQ(cache.getFile(L"J+S+eBrep+1"), FileLink{});
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(alerts.alerts().empty());
 }
 
-TEST_F(FileCacheTest, UnreadableCacheFolderStatusIsAlertedAndMeansNoCacheFolder)
+TEST_F(FileCacheTest, ACacheFolderCreatedForDownloadsIsTheOwnersAlone)
 {
-    // A cache folder that is a link to itself: its status fails with a loop error, not "not found".
+    fs::remove_all(cacheFolder);
+    ASSERT_TRUE(Ka::Morvane::ensureOwnCacheFolder(cacheFolder.string(), true));
+    EXPECT_EQ(fs::status(cacheFolder).permissions() & fs::perms::all, fs::perms::owner_all);
+    // A folder left open to others by an older run is closed.
+    fs::permissions(cacheFolder, fs::perms::all);
+    ASSERT_TRUE(Ka::Morvane::ensureOwnCacheFolder(cacheFolder.string(), false));
+    EXPECT_EQ(fs::status(cacheFolder).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(FileCacheTest, ACacheFolderThatIsALinkIsAlertedAndMeansNoCacheFolder)
+{
+    // A cache folder that is a link (here to itself) may have been planted by another user.
     fs::create_symlink(cacheFolder.filename(), cacheFolder);
 
     std::optional<FileCache> cache;
@@ -200,8 +215,8 @@ TEST_F(FileCacheTest, UnreadableCacheFolderStatusIsAlertedAndMeansNoCacheFolder)
     EXPECT_FALSE(Ka::Morvane::existingCacheFolder().has_value());
     const auto raised = alerts.alerts();
     ASSERT_EQ(raised.size(), 2u); // the rescan's look-up and the one above
-    EXPECT_EQ(raised[0].message.rfind("MorvaneManager: Failed to read the cache folder status, error: ", 0), 0u)
-        << raised[0].message;
+    EXPECT_EQ(raised[0].message.rfind("MorvaneManager: Refusing the cache folder ", 0), 0u) << raised[0].message;
+    EXPECT_NE(raised[0].message.find("it is a symbolic link"), std::string::npos) << raised[0].message;
 }
 
 TEST_F(FileCacheTest, NoTemporaryDirectoryIsLogged)

@@ -238,8 +238,8 @@ TEST(StudyClasses, TheSevenVariationArraysEachHoldTheirOwnClass)
     EXPECT_EQ(typeid(variations.ProcessConditionsVariations),
               typeid(LumarekObjectsArray<ProcessConditionsVariation>));
     EXPECT_EQ(typeid(variations.PortTransitionVariations), typeid(LumarekObjectsArray<PortTransitionVariation>));
-    EXPECT_EQ(typeid(SimulationPlotBase().DisplayTypes), typeid(LumarekArray<ResultDisplayType>));
-    EXPECT_EQ(typeid(Tset().Tcodes), typeid(LumarekObjectsArray<Tcode>));
+    EXPECT_EQ(typeid(decltype(SimulationPlotBase::DisplayTypes)), typeid(LumarekArray<ResultDisplayType>));
+    EXPECT_EQ(typeid(decltype(Tset::Tcodes)), typeid(LumarekObjectsArray<Tcode>));
 }
 
 TEST(StudyClasses, BasesPublishTheirPairsAndSubclassesPointAtTheirDirectBase)

@@ -152,6 +152,34 @@ TEST(RelationshipCycles, AnObjectRelatedToItselfEndsWithAnError)
     EXPECT_EQ(cycle->text, "Relationship cycle: object \"n1\" is already being loaded");
 }
 
+TEST(DeepChains, AHundredThousandRelatedObjectsEndWithACode)
+{
+    // Each object's pointer names the next: read recursively, the chain would exhaust the stack.
+    TempFolder folder;
+    const int length = 100000;
+    for (int i = 0; i < length; ++i) {
+        const std::string next = i + 1 < length
+            ? R"(, "relationships": {"next": {"data": {"id": "c)" + std::to_string(i + 1) + R"(", "type": "Node"}}})"
+            : std::string();
+        writeObjectFile(folder.path(), "c" + std::to_string(i),
+                        R"({"id": "c)" + std::to_string(i) + R"(", "type": "Node")" + next + "}");
+    }
+    LoadContext context(folder.path(), eFilePerObject);
+    Node node;
+    MessageLog log;
+    EXPECT_EQ(Ka::Ldm::readObject(context, node, makeId("c0"), &log, LoadOptions()), eErrorSyntax);
+    EXPECT_NE(findMessage(log, eErrorSyntax), nullptr);
+    EXPECT_TRUE(context.loadPath.empty()) << "the path is unwound";
+
+    // A chain within the bound still loads whole.
+    LoadContext shortContext(folder.path(), eFilePerObject);
+    Node tail;
+    MessageLog tailLog;
+    EXPECT_EQ(Ka::Ldm::readObject(shortContext, tail, makeId("c" + std::to_string(length - 50)), &tailLog,
+                                  LoadOptions()),
+              eOk);
+}
+
 TEST(RelationshipCycles, AnObjectRelatedToAnAncestorEndsWithAnError)
 {
     TempFolder folder;
@@ -306,7 +334,7 @@ TEST(MalformedJson, AProjectFileOfTheWrongShapeGivesACode)
     folder.write("project.json", R"({"data": {"id": "p1"}})");
     EXPECT_EQ(Ka::Ldm::createLoadContext(folder.path(), eSingleFile, context), eErrorSyntax);
     folder.write("project.json", R"({"data": [)");
-    EXPECT_EQ(Ka::Ldm::createLoadContext(folder.path(), eSingleFile, context), eErrorReadFailed);
+    EXPECT_EQ(Ka::Ldm::createLoadContext(folder.path(), eSingleFile, context), eErrorSyntax);
     folder.write("project.json", R"({"data": [3, {"id": "a_b"}, {"id": "p1", "type": "Leaf"}]})");
     ASSERT_EQ(Ka::Ldm::createLoadContext(folder.path(), eSingleFile, context), eOk);
     EXPECT_EQ(context.jsonCache.size(), 1u);

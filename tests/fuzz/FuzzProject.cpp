@@ -1,0 +1,91 @@
+#include "tests/fuzz/FuzzProject.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "datamodel/classes/LumarekClasses.h"
+#include "datamodel/core/TypeRegistry.h"
+#include "datamodel/core/MessageLog.h"
+#include "datamodel/core/ResultCodes.h"
+#include "ldm/JsonProjectWriter.h"
+#include "ldm/ProjectLoading.h"
+#include "tests/fuzz/FuzzWorkspace.h"
+
+namespace FuzzSupport {
+
+using namespace LumarekDataModel;
+
+std::shared_ptr<LumarekUniqueObject> objectFor(const Json::Value& json)
+{
+    std::shared_ptr<LumarekUniqueObject> object;
+    if (json.isObject() && json["type"].isString()) {
+        object = TypeRegistry::createObject(json["type"].asString());
+    }
+    return object != nullptr ? object : std::make_shared<UnstructuredMesh>();
+}
+
+namespace {
+
+// FUZZ_VERBOSE=1 prints what each step answered, for looking into a finding.
+void explain(const char* step, int code, const MessageLog& log)
+{
+    if (std::getenv("FUZZ_VERBOSE") == nullptr) {
+        return;
+    }
+    std::fprintf(stderr, "%s: %d\n", step, code);
+    for (const auto* list : {&log.errors, &log.warnings, &log.infos}) {
+        for (const LumarekMessage& message : *list) {
+            std::fprintf(stderr, "  %d %s\n", message.code, message.text.c_str());
+        }
+    }
+}
+
+int load(const std::string& folder, EStorageMode mode, const LumarekUniqueId& id,
+         std::shared_ptr<LumarekUniqueObject>& object)
+{
+    LoadContext context;
+    const int prepared = Ka::Ldm::createLoadContext(folder, mode, context);
+    if (prepared != eOk) {
+        explain("prepare", prepared, MessageLog());
+        return prepared;
+    }
+    LumarekJson json;
+    const int found = context.getObjectJson(id, json);
+    if (found != eOk) {
+        explain("lookup", found, MessageLog());
+        return found;
+    }
+    object = objectFor(*json.getValue());
+    MessageLog log;
+    const int code = Ka::Ldm::readObject(context, *object, id, &log, LoadOptions());
+    explain("read", code, log);
+    return code;
+}
+
+} // namespace
+
+void loadSaveReload(const std::string& inputFolder, const std::string& outputFolder, EStorageMode mode,
+                    const std::string& idText)
+{
+    LumarekUniqueId id = LumarekUniqueId::Undefined();
+    if (!id.assign(idText)) {
+        return;
+    }
+    std::shared_ptr<LumarekUniqueObject> object;
+    if (load(inputFolder, mode, id, object) != eOk) {
+        return;
+    }
+    MessageLog log;
+    Ka::Ldm::JsonProjectWriter writer(outputFolder, mode, eSaveCheckFolder);
+    const int saved = writer.save(*object, &log);
+    explain("save", saved, log);
+    if (saved != eOk) {
+        return;
+    }
+    std::shared_ptr<LumarekUniqueObject> again;
+    if (load(outputFolder, mode, object->getId(), again) != eOk) {
+        fail("a project this library wrote does not read back");
+    }
+}
+
+} // namespace FuzzSupport

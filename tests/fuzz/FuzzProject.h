@@ -1,0 +1,22 @@
+#pragma once
+
+// Loading, writing back and loading again, as every data-model fuzz target does it.
+
+#include <memory>
+#include <string>
+
+#include "datamodel/core/LoadContext.h"
+#include "datamodel/core/LumarekUniqueObject.h"
+#include "datamodel/core/ObjectStates.h"
+
+namespace FuzzSupport {
+
+// The object of the type its JSON names (an UnstructuredMesh when the type is unknown).
+std::shared_ptr<LumarekDataModel::LumarekUniqueObject> objectFor(const Json::Value& json);
+
+// Reads the id from the folder; when that succeeds, writes the object to the output folder in the
+// mode and reads it from there again, which must then succeed as well.
+void loadSaveReload(const std::string& inputFolder, const std::string& outputFolder,
+                    LumarekDataModel::EStorageMode mode, const std::string& id);
+
+} // namespace FuzzSupport

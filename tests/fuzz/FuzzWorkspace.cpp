@@ -1,0 +1,98 @@
+#include "tests/fuzz/FuzzWorkspace.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace FuzzSupport {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string contentOf(const fs::path& path)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (fs::is_symlink(status)) {
+        return "link:" + fs::read_symlink(path, error).string();
+    }
+    if (!fs::is_regular_file(status)) {
+        return "other";
+    }
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+Workspace::Workspace()
+{
+    const char* base = std::getenv("TMPDIR");
+    root_ = fs::path(base != nullptr && *base != '\0' ? base : "/tmp")
+        / ("morvane-fuzz-" + std::to_string(::getpid()));
+    input_ = root_ / "in";
+    output_ = root_ / "out";
+    fs::create_directories(input_);
+    fs::create_directories(output_);
+    // Something that a write through a link or a ".." would hit.
+    fs::create_directories(root_ / "sentinel");
+    std::ofstream(root_ / "sentinel" / "keep.json") << "{\"data\": []}\n";
+    std::ofstream(root_ / "keep.file.lmk") << "bytes";
+    outside_ = snapshotOutside();
+}
+
+Workspace::~Workspace()
+{
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+void Workspace::reset()
+{
+    std::error_code ignored;
+    fs::remove_all(input_, ignored);
+    fs::remove_all(output_, ignored);
+    fs::create_directories(input_);
+    fs::create_directories(output_);
+}
+
+void Workspace::write(const std::string& name, const std::uint8_t* data, std::size_t size) const
+{
+    std::ofstream out(input_ / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+std::map<std::string, std::string> Workspace::snapshotOutside() const
+{
+    std::map<std::string, std::string> entries;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root_, error), end; !error && it != end; it.increment(error)) {
+        const fs::path& path = it->path();
+        if (path == input_ || path == output_) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        entries[path.string()] = contentOf(path);
+    }
+    // The workspace's own parent: nothing may appear beside the workspace under our name pattern.
+    entries["parent-has-root"] = fs::is_directory(root_) ? "yes" : "no";
+    return entries;
+}
+
+void Workspace::checkNothingElseChanged() const
+{
+    if (snapshotOutside() != outside_) {
+        fail("a file outside the project folders was added, removed or changed");
+    }
+}
+
+Workspace& workspace()
+{
+    static Workspace instance;
+    return instance;
+}
+
+} // namespace FuzzSupport
