@@ -1,8 +1,8 @@
 // Peak memory of a project load, set against jsoncpp keeping every document of the same project.
-// Each figure is the peak resident size of a fresh process of this program that does only that one
-// thing, so both carry the same start-up cost.
+// Each figure is the peak resident size (VmHWM) of a fresh process of this program that does only
+// that one thing, so both carry the same start-up cost. The child reports its own figure: the
+// rusage of a forked child would carry the parent's peak from before the exec.
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,12 +12,32 @@ using namespace Bench;
 
 namespace {
 
+// This process's peak resident size in KiB.
+long peakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return -1;
+}
+
+int reportPeak(bool ok)
+{
+    std::printf("%ld\n", peakKiB());
+    return ok ? 0 : 1;
+}
+
 int loadOnly(const std::string& folder, const std::string& id)
 {
     ApplicationData root;
     LumarekUniqueId rootId;
     rootId.assign(id);
-    return loadProject(root, rootId, folder, eFilePerObject) == 0 ? 0 : 1;
+    const bool ok = loadProject(root, rootId, folder, eFilePerObject) == 0;
+    return reportPeak(ok && !root.Data.elements.empty());
 }
 
 int parseAndKeep(const std::string& folder)
@@ -26,14 +46,19 @@ int parseAndKeep(const std::string& folder)
     for (const fs::path& file : filesOf(folder)) {
         documents.push_back(parseText(readWholeFile(file)));
     }
-    return documents.empty() ? 1 : 0;
+    return reportPeak(!documents.empty());
 }
 
-// Peak resident size in MiB of this program run with the given arguments.
+// Peak resident size in MiB of this program run with the given arguments, as the run reports it.
 double peakOf(const char* self, const std::vector<std::string>& arguments)
 {
+    int channel[2];
+    check(pipe(channel) == 0, "pipe");
     const pid_t child = fork();
     if (child == 0) {
+        dup2(channel[1], STDOUT_FILENO);
+        close(channel[0]);
+        close(channel[1]);
         std::vector<char*> argv{const_cast<char*>(self)};
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -42,10 +67,18 @@ double peakOf(const char* self, const std::vector<std::string>& arguments)
         execv(self, argv.data());
         _exit(127);
     }
+    close(channel[1]);
+    std::string output;
+    char buffer[64];
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(channel[0]);
     int status = 0;
-    rusage usage{};
-    check(wait4(child, &status, 0, &usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0, "child run");
-    return usage.ru_maxrss / 1024.0;
+    check(waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0, "child run");
+    const long kib = std::atol(output.c_str());
+    check(kib > 0, "peak reported");
+    return kib / 1024.0;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "datamodel/core/FileUtilities.h"
@@ -25,14 +27,42 @@ bool isKnownName(const std::vector<std::string>& known, const std::string& name)
     return std::find(known.begin(), known.end(), toLowerCase(name)) != known.end();
 }
 
+constexpr const char* kObjectFileStart = "{\n\t\"data\": [\n\t\t";
+constexpr const char* kObjectFileEnd = "\n\t]\n}\n";
+
 std::string objectFileText(const std::string& objectText)
 {
-    return "{\n\t\"data\": [\n\t\t" + objectText + "\n\t]\n}\n";
+    return kObjectFileStart + objectText + kObjectFileEnd;
 }
 
 std::string relationshipsFileText(const Json::Value& relationships)
 {
-    return "{\n\t\"relationships\": " + renderJson(relationships, 1) + "\n}\n";
+    std::string text = "{\n\t\"relationships\": ";
+    appendJson(text, relationships, 1);
+    text += "\n}\n";
+    return text;
+}
+
+const Json::Value& nullJson()
+{
+    static const Json::Value value;
+    return value;
+}
+
+// The names in the folder that a stat finds: links are followed, so a dangling one is left out,
+// as a look-up of the name would find nothing there either.
+std::unordered_set<std::string> listFolder(const std::string& folder)
+{
+    std::unordered_set<std::string> names;
+    std::error_code error;
+    std::filesystem::directory_iterator it(Ks::OS::toSystemPath(utf8ToWide(folder)), error);
+    for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (!it->is_symlink(ignored) || std::filesystem::exists(it->path(), ignored)) {
+            names.insert(it->path().filename().string());
+        }
+    }
+    return names;
 }
 
 std::string stringMember(const Json::Value& object, const char* key)
@@ -70,6 +100,7 @@ int JsonProjectWriter::begin(MessageLog* messages)
     held_ = std::make_unique<LoadContext>();
     createLoadContext(folder_, mode_, *held_);
     heldCache_.clear();
+    listing_ = listFolder(folder_);
     return eOk;
 }
 
@@ -238,13 +269,22 @@ const Json::Value& JsonProjectWriter::held(const std::string& id)
 {
     const auto cached = heldCache_.find(id);
     if (cached != heldCache_.end()) {
-        return cached->second;
+        return *cached->second;
     }
-    LumarekJson json;
-    LumarekUniqueId lookup = LumarekUniqueId::Undefined();
-    const bool found = held_ != nullptr && lookup.assign(id) && held_->getObjectJson(lookup, json) == eOk;
-    return heldCache_.emplace(id, found ? *json.getValue() : Json::Value()).first->second;
+    const Json::Value* found = &nullJson();
+    // An object whose file the folder does not list is not read: most objects of a save are new.
+    if (held_ != nullptr && (mode_ == eSingleFile || isListed(id + ".json"))) {
+        LumarekJson json;
+        LumarekUniqueId lookup = LumarekUniqueId::Undefined();
+        if (lookup.assign(id) && held_->getObjectJson(lookup, json) == eOk) {
+            const auto stored = held_->jsonCache.find(id);
+            found = stored != held_->jsonCache.end() ? &stored->second : found;
+        }
+    }
+    return *heldCache_.emplace(id, found).first->second;
 }
+
+bool JsonProjectWriter::isListed(const std::string& name) const { return listing_.count(name) != 0; }
 
 bool JsonProjectWriter::isPresent(const std::string& id)
 {
@@ -252,7 +292,15 @@ bool JsonProjectWriter::isPresent(const std::string& id)
     if (object != objects_.end() && object->second.fileRequested) {
         return true;
     }
-    return !held(id).isNull();
+    if (held_ == nullptr) {
+        return false;
+    }
+    // Against the folder as listed: reading every object file to see that it is there would cost
+    // a parse per entry.
+    if (mode_ == eSingleFile) {
+        return held_->jsonCache.count(id) != 0;
+    }
+    return isValidId(id, false, true) && isListed(id + ".json");
 }
 
 Json::Value JsonProjectWriter::mergedRelationships(const std::string& id)
@@ -268,45 +316,66 @@ Json::Value JsonProjectWriter::mergedRelationships(const std::string& id)
     if (heldObject.isObject() && heldObject["relationships"].isObject()) {
         const Json::Value& heldRelationships = heldObject["relationships"];
         for (const std::string& key : heldRelationships.getMemberNames()) {
-            Json::Value member = heldRelationships[key];
+            const Json::Value& heldMember = heldRelationships[key];
+            const Json::Value& data = heldMember.isObject() ? heldMember["data"] : nullJson();
             // Entries whose object is gone from the folder would fail the next load.
-            if (member.isObject() && member["data"].isArray()) {
+            if (data.isArray()) {
                 Json::Value kept(Json::arrayValue);
-                for (const Json::Value& entry : member["data"]) {
+                for (const Json::Value& entry : data) {
                     const std::string target = stringMember(entry, "id");
                     if (!target.empty() && isPresent(target)) {
                         kept.append(entry);
                     }
                 }
-                member["data"] = kept;
-            } else if (member.isObject() && member["data"].isObject()) {
-                const std::string target = stringMember(member["data"], "id");
+                // Every member but the entries is taken as held.
+                Json::Value member(Json::objectValue);
+                for (auto it = heldMember.begin(); it != heldMember.end(); ++it) {
+                    if (it.name() != "data") {
+                        member[it.name()] = *it;
+                    }
+                }
+                member["data"] = std::move(kept);
+                merged[key] = std::move(member);
+                continue;
+            }
+            if (data.isObject()) {
+                const std::string target = stringMember(data, "id");
                 if (target.empty() || !isPresent(target)) {
                     merged.removeMember(key);
                     continue;
                 }
             }
-            merged[key] = member;
+            if (heldMember.isObject() && !heldMember.isMember("data")) {
+                // Such a member has always been written back with a null "data".
+                Json::Value member = heldMember;
+                member["data"] = Json::Value();
+                merged[key] = std::move(member);
+                continue;
+            }
+            merged[key] = heldMember;
         }
     }
     const auto received = relationships_.find(id);
     if (received != relationships_.end()) {
-        for (const auto& entry : received->second) {
+        // Each owner's relationships are merged once per save: the received entries move over.
+        for (auto& entry : received->second) {
             Json::Value member(Json::objectValue);
-            const PendingRelationship& relationship = entry.second;
+            PendingRelationship& relationship = entry.second;
             if (relationship.isArray || relationship.entries.empty()) {
-                member["data"] = relationship.entries;
+                member["data"] = std::move(relationship.entries);
             } else {
-                member["data"] = relationship.entries[relationship.entries.size() - 1];
+                member["data"] = std::move(relationship.entries[relationship.entries.size() - 1]);
             }
-            merged[entry.first] = member;
+            relationship.entries = Json::Value(Json::arrayValue);
+            merged[entry.first] = std::move(member);
         }
     }
     return merged;
 }
 
-std::string JsonProjectWriter::renderObject(const std::string& id, const Json::Value& relationships, int level)
+void JsonProjectWriter::renderObject(const std::string& id, Json::Value&& relationships, int level, std::string& out)
 {
+    // Each object is rendered once per save: what it handed over moves into the text.
     PendingObject& object = pending(id);
     JsonObjectText text;
     if (object.keptTopLevel.isObject()) {
@@ -316,7 +385,7 @@ std::string JsonProjectWriter::renderObject(const std::string& id, const Json::V
     }
     text.set("id", Json::Value(id));
     text.set("type", Json::Value(object.typeName));
-    JsonObjectText attributes = object.attributes;
+    JsonObjectText attributes = std::move(object.attributes);
     if (object.keptAttributes.isObject()) {
         for (const std::string& name : object.keptAttributes.getMemberNames()) {
             if (!attributes.has(name)) {
@@ -325,16 +394,18 @@ std::string JsonProjectWriter::renderObject(const std::string& id, const Json::V
         }
     }
     if (object.externalData.isObject() && !object.externalData.empty()) {
-        attributes.set("ExternalData", object.externalData);
+        attributes.set("ExternalData", std::move(object.externalData));
     }
-    text.setText("attributes", attributes.render(level + 1));
+    std::string attributesText;
+    attributes.appendTo(attributesText, level + 1);
+    text.setText("attributes", std::move(attributesText));
     if (!relationships.empty()) {
-        text.set("relationships", relationships);
+        text.set("relationships", std::move(relationships));
     }
     if (object.dataFileAttributes.isObject() && !object.dataFileAttributes.empty()) {
-        text.set("datafileattributes", object.dataFileAttributes);
+        text.set("datafileattributes", std::move(object.dataFileAttributes));
     }
-    return text.render(level);
+    text.appendTo(out, level);
 }
 
 int JsonProjectWriter::writeFile(const std::string& name, const std::string& content, MessageLog* messages)
@@ -356,16 +427,21 @@ int JsonProjectWriter::finish(MessageLog* messages)
     std::vector<std::string> singleFileObjects;
 
     for (const std::string& id : fileOrder_) {
-        const Json::Value relationships = mergedRelationships(id);
-        const std::string objectText = renderObject(id, relationships, 2);
+        Json::Value relationships = mergedRelationships(id);
         if (mode_ == eSingleFile) {
-            singleFileObjects.push_back(objectText);
+            singleFileObjects.emplace_back();
+            renderObject(id, std::move(relationships), 2, singleFileObjects.back());
             continue;
         }
-        files.emplace_back(id + ".json", objectFileText(objectText));
         // A relationships file beside the object file replaces its relationships on load.
-        if (fileExists(folder_, id + ".relationships.json")) {
-            files.emplace_back(id + ".relationships.json", relationshipsFileText(relationships));
+        const bool besideFile = isListed(id + ".relationships.json");
+        std::string besideText = besideFile ? relationshipsFileText(relationships) : std::string();
+        std::string content = kObjectFileStart;
+        renderObject(id, std::move(relationships), 2, content);
+        content += kObjectFileEnd;
+        files.emplace_back(id + ".json", std::move(content));
+        if (besideFile) {
+            files.emplace_back(id + ".relationships.json", std::move(besideText));
         }
     }
     if (mode_ == eFilePerObject) {
@@ -401,7 +477,8 @@ int JsonProjectWriter::finish(MessageLog* messages)
     if (mode_ == eSingleFile) {
         std::string content = "{\n\t\"data\": [";
         for (std::size_t i = 0; i < singleFileObjects.size(); ++i) {
-            content += (i == 0 ? "\n\t\t" : ",\n\t\t") + singleFileObjects[i];
+            content += i == 0 ? "\n\t\t" : ",\n\t\t";
+            content += singleFileObjects[i];
         }
         content += singleFileObjects.empty() ? "]\n}\n" : "\n\t]\n}\n";
         files.emplace_back(kProjectFileName, content);
@@ -418,6 +495,7 @@ int JsonProjectWriter::finish(MessageLog* messages)
     fileOrder_.clear();
     relationships_.clear();
     heldCache_.clear();
+    listing_.clear();
     held_.reset();
     return result;
 }

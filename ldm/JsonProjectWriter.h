@@ -5,6 +5,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <json/value.h>
@@ -97,9 +99,12 @@ private:
     PendingObject& pending(const std::string& id);
     // What the target folder holds for the id (relationships merged in); null when nothing.
     const Json::Value& held(const std::string& id);
+    // Whether the target folder has an entry of this name, as the listing taken by begin shows.
+    bool isListed(const std::string& name) const;
     bool isPresent(const std::string& id);
     Json::Value mergedRelationships(const std::string& id);
-    std::string renderObject(const std::string& id, const Json::Value& relationships, int level);
+    // Appends the object's text to out, taking what the object handed over.
+    void renderObject(const std::string& id, Json::Value&& relationships, int level, std::string& out);
     int writeFile(const std::string& name, const std::string& content, LumarekDataModel::MessageLog* messages);
 
     std::string folder_;
@@ -110,7 +115,10 @@ private:
     std::map<std::string, std::map<std::string, PendingRelationship>> relationships_;
     std::set<std::string> forwardDataObjects_;
     std::unique_ptr<LumarekDataModel::LoadContext> held_;
-    std::map<std::string, Json::Value> heldCache_;
+    // Points into held_'s cache, or at a null value for what the folder does not hold.
+    std::unordered_map<std::string, const Json::Value*> heldCache_;
+    // The names of the target folder's entries when the save began.
+    std::unordered_set<std::string> listing_;
     std::vector<std::string> writtenFiles_;
 };
 

@@ -1,6 +1,7 @@
 #include "ldm/JsonText.h"
 
 #include <cmath>
+#include <utility>
 
 #include "datamodel/core/ValueConversions.h"
 
@@ -9,19 +10,24 @@ namespace Ka::Ldm {
 namespace {
 
 using LumarekDataModel::formatJsonDouble;
-using LumarekDataModel::makeIndent;
 using LumarekDataModel::quoteJsonString;
 
-std::string renderScalar(const Json::Value& value)
+void appendScalar(std::string& out, const Json::Value& value)
 {
     switch (value.type()) {
-    case Json::nullValue: return "null";
-    case Json::intValue: return std::to_string(value.asLargestInt());
-    case Json::uintValue: return std::to_string(value.asLargestUInt());
-    case Json::realValue: return formatJsonDouble(value.asDouble());
-    case Json::stringValue: return quoteJsonString(value.asString());
-    case Json::booleanValue: return value.asBool() ? "true" : "false";
-    default: return "null";
+    case Json::intValue: out += std::to_string(value.asLargestInt()); break;
+    case Json::uintValue: out += std::to_string(value.asLargestUInt()); break;
+    case Json::realValue: out += formatJsonDouble(value.asDouble()); break;
+    case Json::stringValue: out += quoteJsonString(value.asString()); break;
+    case Json::booleanValue: out += value.asBool() ? "true" : "false"; break;
+    default: out += "null"; break;
+    }
+}
+
+void appendIndent(std::string& out, int level)
+{
+    if (level > 0) {
+        out.append(static_cast<std::size_t>(level), '\t');
     }
 }
 
@@ -29,30 +35,51 @@ std::string renderScalar(const Json::Value& value)
 
 std::string renderJson(const Json::Value& value, int level)
 {
-    const std::string inner = makeIndent(level + 1);
+    std::string text;
+    appendJson(text, value, level);
+    return text;
+}
+
+void appendJson(std::string& out, const Json::Value& value, int level)
+{
     if (value.isArray()) {
         if (value.empty()) {
-            return "[]";
+            out += "[]";
+            return;
         }
-        std::string text = "[";
+        out += '[';
         for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
-            text += (i == 0 ? "\n" : ",\n") + inner + renderJson(value[i], level + 1);
+            out += i == 0 ? "\n" : ",\n";
+            appendIndent(out, level + 1);
+            appendJson(out, value[i], level + 1);
         }
-        return text + "\n" + makeIndent(level) + "]";
+        out += '\n';
+        appendIndent(out, level);
+        out += ']';
+        return;
     }
     if (value.isObject()) {
         if (value.empty()) {
-            return "{}";
+            out += "{}";
+            return;
         }
-        std::string text = "{";
+        out += '{';
         bool first = true;
-        for (const std::string& name : value.getMemberNames()) {
-            text += (first ? "\n" : ",\n") + inner + quoteJsonString(name) + ": " + renderJson(value[name], level + 1);
+        // Members in key order, as getMemberNames gives them, without copying the names.
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            out += first ? "\n" : ",\n";
+            appendIndent(out, level + 1);
+            out += quoteJsonString(it.name());
+            out += ": ";
+            appendJson(out, *it, level + 1);
             first = false;
         }
-        return text + "\n" + makeIndent(level) + "}";
+        out += '\n';
+        appendIndent(out, level);
+        out += '}';
+        return;
     }
-    return renderScalar(value);
+    appendScalar(out, value);
 }
 
 JsonObjectText::Member& JsonObjectText::member(const std::string& name)
@@ -84,28 +111,52 @@ void JsonObjectText::set(const std::string& name, const Json::Value& value)
     target.isText = false;
 }
 
-void JsonObjectText::setText(const std::string& name, const std::string& jsonText)
+void JsonObjectText::set(const std::string& name, Json::Value&& value)
+{
+    Member& target = member(name);
+    target.value = std::move(value);
+    target.text.clear();
+    target.isText = false;
+}
+
+void JsonObjectText::setText(const std::string& name, std::string jsonText)
 {
     Member& target = member(name);
     target.value = Json::Value();
-    target.text = jsonText;
+    target.text = std::move(jsonText);
     target.isText = true;
 }
 
 std::string JsonObjectText::render(int level) const
 {
+    std::string text;
+    appendTo(text, level);
+    return text;
+}
+
+void JsonObjectText::appendTo(std::string& out, int level) const
+{
     if (members_.empty()) {
-        return "{}";
+        out += "{}";
+        return;
     }
-    const std::string inner = makeIndent(level + 1);
-    std::string text = "{";
     bool first = true;
+    out += '{';
     for (const Member& m : members_) {
-        text += (first ? "\n" : ",\n") + inner + quoteJsonString(m.name) + ": "
-            + (m.isText ? m.text : renderJson(m.value, level + 1));
+        out += first ? "\n" : ",\n";
+        appendIndent(out, level + 1);
+        out += quoteJsonString(m.name);
+        out += ": ";
+        if (m.isText) {
+            out += m.text;
+        } else {
+            appendJson(out, m.value, level + 1);
+        }
         first = false;
     }
-    return text + "\n" + makeIndent(level) + "}";
+    out += '\n';
+    appendIndent(out, level);
+    out += '}';
 }
 
 } // namespace Ka::Ldm

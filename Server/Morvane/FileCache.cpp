@@ -10,6 +10,11 @@
 
 #include <boost/format.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
 #include "Server/Morvane/PathText.h"
 #include "platform/base/AppLogMgr.h"
 #include "platform/base/BugAlert.h"
@@ -91,12 +96,34 @@ std::optional<std::wstring> existingCacheFolder()
 
 std::string computeFileChecksum(const std::wstring& path)
 {
-    std::string bytes;
-    std::ifstream file(toFsPath(path), std::ios::in | std::ios::binary);
-    if (file) {
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    // Hashed in fixed-size chunks as read: no copy of the file is held. Only a regular file is
+    // read (opened without blocking, so a FIFO cannot hold the caller); anything that cannot be
+    // read whole hashes as no bytes.
+    Ks::MD5 whole;
+    Ks::MD5 empty;
+    const int descriptor = ::open(toFsPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    bool complete = descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    if (complete) {
+        std::vector<char> chunk(256 * 1024);
+        for (;;) {
+            const ssize_t got = ::read(descriptor, chunk.data(), chunk.size());
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                complete = got == 0;
+                break;
+            }
+            whole.update(chunk.data(), static_cast<std::size_t>(got));
+        }
     }
-    return Ks::MD5(bytes).hexdigest();
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+    Ks::MD5& result = complete ? whole : empty;
+    result.finalize();
+    return result.hexdigest();
 }
 
 void removeFile(const std::wstring& path)

@@ -131,10 +131,20 @@ inline Json::Value parseText(const std::string& text)
     return value;
 }
 
+// One read into a buffer of the file's size: the references pay for no copying of their own.
 inline std::string readWholeFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string content;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        return content;
+    }
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    content.resize(error ? 0 : static_cast<std::size_t>(size));
+    content.resize(std::fread(content.data(), 1, content.size(), in));
+    std::fclose(in);
+    return content;
 }
 
 inline std::vector<fs::path> filesOf(const fs::path& folder)

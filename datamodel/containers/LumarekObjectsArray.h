@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "datamodel/core/LoadOptions.h"
@@ -71,8 +72,9 @@ public:
     std::string keptName;
 
 private:
-    // Whether the element was added since the last write.
-    bool wasAdded(const LumarekUniqueObject& element) const;
+    // Reads one inline element; ids holds the ids of the elements, the appended one included after.
+    int readElement(LoadContext& context, const LumarekJson& element, MessageLog* messages, const LoadOptions* options,
+                    std::unordered_set<std::string>& ids);
 };
 
 } // namespace LumarekDataModel

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "datamodel/core/TypeRegistry.h"
 #include "datamodel/containers/ContainerState.h"
@@ -106,9 +108,20 @@ template <class T>
 int LumarekObjectsArray<T>::readElement(LoadContext& context, const LumarekJson& element, MessageLog* messages,
                                         const LoadOptions* options)
 {
-    const std::string typeName = element.isMember("LumarekDerivedTemplateName")
-                                     ? element["LumarekDerivedTemplateName"].asString()
-                                     : std::string(T::staticTypeName());
+    std::unordered_set<std::string> ids = detail::idsOf(elements);
+    return readElement(context, element, messages, options, ids);
+}
+
+template <class T>
+int LumarekObjectsArray<T>::readElement(LoadContext& context, const LumarekJson& element, MessageLog* messages,
+                                        const LoadOptions* options, std::unordered_set<std::string>& ids)
+{
+    // A name that is no text (an array or an object) names no class, as null does.
+    std::string typeName;
+    if (!detail::memberText(*element.getValue(), "LumarekDerivedTemplateName", typeName) &&
+        !element.isMember("LumarekDerivedTemplateName")) {
+        typeName = T::staticTypeName();
+    }
     std::shared_ptr<LumarekUniqueObject> object = TypeRegistry::createObject(typeName);
     if (!object) {
         return reportMessage(messages, eErrorCannotCreateObject, MessageTexts::cannotCreateObject(typeName));
@@ -118,7 +131,7 @@ int LumarekObjectsArray<T>::readElement(LoadContext& context, const LumarekJson&
     if (!typed) {
         return reportMessage(messages, eErrorTypeMismatch, MessageTexts::typeMismatchInArray(typeName));
     }
-    if (!contains(*typed)) {
+    if (ids.insert(typed->getId().toString()).second) {
         elements.push_back(typed);
     }
     return code;
@@ -130,8 +143,10 @@ int LumarekObjectsArray<T>::read(LoadContext& context, const LumarekJson& value,
 {
     int result = eOk;
     if (value.isArray()) {
-        for (unsigned i = 0; i < value.size(); ++i) {
-            const int code = readElement(context, value[i], messages, options);
+        std::unordered_set<std::string> ids = detail::idsOf(elements);
+        const Json::Value& list = *value.getValue();
+        for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+            const int code = readElement(context, LumarekJson(list[i]), messages, options, ids);
             if (code != eOk) {
                 result = code;
             }
@@ -154,12 +169,16 @@ int LumarekObjectsArray<T>::write(const PropertyDescriptor& descriptor, SaveCont
     }
     bool removalsDone = false;
     if (!removedObjects.empty() && (saveFlags & eSaveCheckFolder) == 0) {
+        // What the remaining elements still reach keeps its files: an object read twice under one
+        // id, or a child shared with an element that stays.
+        std::vector<LumarekObject*> remaining;
+        remaining.reserve(elements.size());
+        for (const std::shared_ptr<T>& element : elements) {
+            remaining.push_back(element.get());
+        }
+        const std::unordered_set<std::string> kept = collectReachableIds(remaining);
         for (const RemovedObjectEntry& removed : removedObjects) {
-            // An object read twice under one id is still held: its files are the current element's.
-            const auto* unique = dynamic_cast<const LumarekUniqueObject*>(removed.object.get());
-            if (unique == nullptr || !containsId(unique->getId())) {
-                deleteRemovedObjectFiles(removed.object.get(), removed.options, context.getFolder());
-            }
+            deleteRemovedObjectFiles(removed.object.get(), removed.options, context.getFolder(), kept);
         }
         removedObjects.clear();
         removalsDone = true;
@@ -178,6 +197,7 @@ int LumarekObjectsArray<T>::write(const PropertyDescriptor& descriptor, SaveCont
         }
     } else {
         const bool save = needsSave(saveFlags);
+        const std::unordered_set<std::string> added = detail::idsOf(addedObjects);
         for (const std::shared_ptr<T>& element : elements) {
             int code = element->write(descriptor, context, messages, 1, saveFlags, ownerId, dataFileFlag);
             if (code != eOk) {
@@ -187,7 +207,7 @@ int LumarekObjectsArray<T>::write(const PropertyDescriptor& descriptor, SaveCont
                 continue;
             }
             const bool incremental = (saveFlags & eSaveIncremental) != 0 && state != eNew &&
-                                     (element->hasExtraRelationshipFiles || wasAdded(*element));
+                                     (element->hasExtraRelationshipFiles || added.count(element->getId().toString()) != 0);
             code = context.writeRelationship(ownerId, name, element->getTypeName(), element->getId(), true, messages,
                                              incremental);
             if (code != eOk) {
@@ -222,29 +242,32 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
                                              const LoadOptions* options)
 {
     auto report = [this, messages](int code, const std::string& text) { return reportMessage(messages, code, text); };
-    bool present = false;
-    LumarekJson data;
-    const int found = detail::findRelationshipData(context, descriptor, ownerId, report, present, data);
-    if (found != eOk) {
-        return found;
+    const Json::Value* found = nullptr;
+    const int code = detail::findRelationshipData(context, descriptor, ownerId, report, found);
+    if (code != eOk) {
+        return code;
     }
-    if (!present) {
+    if (found == nullptr) {
         setLoaded(options->partialLoad != 0);
         return eOk;
     }
+    const Json::Value& data = *found;
     const std::string owner = ownerId.toString();
     if (!data.isArray()) {
         return reportMessage(messages, eErrorSyntax, MessageTexts::relationshipsDataNotArray(owner));
     }
+    std::unordered_set<std::string> ids = detail::idsOf(elements);
     int current = eOk;
-    for (unsigned i = 0; i < data.size(); ++i) {
-        const LumarekJson entry = data[i];
-        if (!entry.isMember("id") || !entry.isMember("type")) {
+    for (Json::ArrayIndex i = 0; i < data.size(); ++i) {
+        const Json::Value& entry = data[i];
+        // An "id" or "type" without a text of its own is as good as none.
+        std::string idText;
+        std::string typeText;
+        if (!detail::memberText(entry, "id", idText) || !detail::memberText(entry, "type", typeText)) {
             return reportMessage(messages, eErrorSyntax, MessageTexts::relationshipsDataMissingIdOrType(owner));
         }
         detail::RelatedObject<T> related;
-        const int prepared = detail::prepareRelatedObject<T>(context, entry["id"].asString(), entry["type"].asString(),
-                                                             ownerId, false, report, related);
+        const int prepared = detail::prepareRelatedObject<T>(context, idText, typeText, ownerId, false, report, related);
         if (prepared == eWarningUnknownType) {
             continue;
         }
@@ -260,7 +283,7 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
         if (getMessageSeverity(current) == eError) {
             return current;
         }
-        if (!contains(*related.object)) {
+        if (ids.insert(related.object->getId().toString()).second) {
             elements.push_back(related.object);
         }
         unloadedIds.clear();
@@ -269,13 +292,6 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
         setLoaded(options->partialLoad != 0);
     }
     return current;
-}
-
-template <class T>
-bool LumarekObjectsArray<T>::wasAdded(const LumarekUniqueObject& element) const
-{
-    return std::any_of(addedObjects.begin(), addedObjects.end(),
-                       [&element](const std::shared_ptr<T>& added) { return added->getId() == element.getId(); });
 }
 
 template <class T>

@@ -61,10 +61,17 @@ bool LumarekPtr<T>::isPtr() const
 template <class T>
 int LumarekPtr<T>::read(LoadContext& context, const LumarekJson& value, MessageLog* messages, const LoadOptions* options)
 {
-    const std::string typeName =
-        value.isMember("LumarekDerivedTemplateName") ? value["LumarekDerivedTemplateName"].asString() : std::string();
-    target = std::dynamic_pointer_cast<T>(TypeRegistry::createObject(typeName));
-    if (target) {
+    target.reset();
+    // A null value says there is no target; anything else must name a class that is a T, or the
+    // target would be lost without a word at the next save.
+    if (!value.isNull()) {
+        std::string typeName;
+        detail::memberText(*value.getValue(), "LumarekDerivedTemplateName", typeName);
+        std::shared_ptr<T> created = std::dynamic_pointer_cast<T>(TypeRegistry::createObject(typeName));
+        if (!created) {
+            return reportMessage(messages, eErrorTypeMismatch, MessageTexts::typeMismatchInPointer(typeName));
+        }
+        target = created;
         const int code = target->read(context, value, messages, options);
         if (code != eOk) {
             return code;
@@ -84,12 +91,11 @@ int LumarekPtr<T>::write(const PropertyDescriptor& descriptor, SaveContext& cont
     }
     savedTarget = target;
     if (removedTarget && (saveFlags & eSaveCheckFolder) == 0) {
-        // A target read twice under one id is still held: its files are the current target's.
-        if (!target || target->getId() != removedTarget->getId()) {
-            LoadOptions cleanup;
-            cleanup.removeFiles = true;
-            deleteRemovedObjectFiles(removedTarget.get(), cleanup, context.getFolder());
-        }
+        // What the current target reaches keeps its files: a target read twice under one id, or a
+        // child the two targets share.
+        LoadOptions cleanup;
+        cleanup.removeFiles = true;
+        deleteRemovedObjectFiles(removedTarget.get(), cleanup, context.getFolder(), collectReachableIds({target.get()}));
         removedTarget.reset();
     }
     if (target) {
@@ -124,24 +130,27 @@ int LumarekPtr<T>::readRelationship(LoadContext& context, const PropertyDescript
                                     const LumarekUniqueId& ownerId, MessageLog* messages, const LoadOptions* options)
 {
     auto report = [this, messages](int code, const std::string& text) { return reportMessage(messages, code, text); };
-    bool present = false;
-    LumarekJson data;
-    const int found = detail::findRelationshipData(context, descriptor, ownerId, report, present, data);
-    if (found != eOk) {
-        return found;
+    const Json::Value* found = nullptr;
+    const int foundCode = detail::findRelationshipData(context, descriptor, ownerId, report, found);
+    if (foundCode != eOk) {
+        return foundCode;
     }
-    if (present) {
+    if (found != nullptr) {
+        const Json::Value& data = *found;
         const std::string owner = ownerId.toString();
         // A pointer's entry names one object: "data" is that object, not an array of them.
         if (data.isArray()) {
             return reportMessage(messages, eErrorSyntax, MessageTexts::incorrectRelationshipsSyntax(owner));
         }
-        if (!data.isMember("id") || !data.isMember("type")) {
+        // An "id" or "type" without a text of its own is as good as none.
+        std::string idText;
+        std::string typeText;
+        if (!detail::memberText(data, "id", idText) || !detail::memberText(data, "type", typeText)) {
             return reportMessage(messages, eErrorSyntax, MessageTexts::relationshipsDataMissingIdOrType(owner));
         }
         detail::RelatedObject<T> related;
-        const int prepared = detail::prepareRelatedObject<T>(context, data["id"].asString(), data["type"].asString(),
-                                                             ownerId, true, report, related);
+        const int prepared =
+            detail::prepareRelatedObject<T>(context, idText, typeText, ownerId, true, report, related);
         if (prepared != eOk) {
             return prepared;
         }

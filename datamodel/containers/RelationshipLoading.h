@@ -1,11 +1,16 @@
 #pragma once
 
-// What the relationship loaders of LumarekObjectsArray<T> and LumarekPtr<T> share: turning one
-// relationship entry ("id", "type") into a created object of class T with its id and its JSON.
+// What the relationship loaders of LumarekObjectsArray<T> and LumarekPtr<T> share: finding the
+// member's relationship entry and turning one entry ("id", "type") into a created object of class T
+// with its id and its JSON. The owner's relationships are taken by reference from the load context's
+// cache, never copied: an owner with many entries is walked once per member, not duplicated.
 
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <unordered_set>
+
+#include <json/value.h>
 
 #include "datamodel/core/TypeRegistry.h"
 #include "datamodel/core/LoadContext.h"
@@ -29,30 +34,61 @@ struct RelatedObject {
     LumarekJson json;
 };
 
+// A value with a text of its own (a string, a number, a boolean or null).
+inline bool hasText(const Json::Value& value)
+{
+    return !value.isArray() && !value.isObject();
+}
+
+// The text of a member that names an id or a type, when it has one.
+inline bool memberText(const Json::Value& object, const char* key, std::string& text)
+{
+    if (!object.isObject() || !object.isMember(key) || !hasText(object[key])) {
+        return false;
+    }
+    text = object[key].asString();
+    return true;
+}
+
 // Finds the "data" of the owner's relationship entry for the member, under the member's key
-// lower-cased. 0 with present false when the owner has no entry for the member; 0 with present true
-// and data filled when it has one; otherwise the code reported through report(code, text): -9996
-// when the owner has no relationships, -9995 when the entry has no "data".
+// lower-cased. 0 with data null when the owner has no entry for the member; 0 with data set when it
+// has one; otherwise the code reported through report(code, text): -9996 when the owner has no
+// relationships, -9995 when they or the entry are of another kind than an object or the entry has no
+// "data". data points into the context's cache.
 template <class Report>
 int findRelationshipData(LoadContext& context, const PropertyDescriptor& descriptor, const LumarekUniqueId& ownerId,
-                         Report report, bool& present, LumarekJson& data)
+                         Report report, const Json::Value*& data)
 {
-    present = false;
-    const LumarekJson relationships(context.getRelationships(ownerId));
+    data = nullptr;
+    const Json::Value& relationships = context.getRelationships(ownerId);
     if (relationships.isNull()) {
         return report(eErrorReadFailed, MessageTexts::cannotFindRelationships(ownerId.toString()));
+    }
+    if (!relationships.isObject()) {
+        return report(eErrorSyntax, MessageTexts::incorrectRelationshipsSyntax(ownerId.toString()));
     }
     const std::string key = toLowerCase(descriptor.name);
     if (!relationships.isMember(key)) {
         return eOk;
     }
-    const LumarekJson member = relationships[key];
-    if (!member.isMember("data")) {
+    const Json::Value& member = relationships[key];
+    if (!member.isObject() || !member.isMember("data")) {
         return report(eErrorSyntax, MessageTexts::incorrectRelationshipsSyntax(ownerId.toString()));
     }
-    present = true;
-    data = member["data"];
+    data = &member["data"];
     return eOk;
+}
+
+// The ids of the elements, for duplicate tests in constant time while a list is filled.
+template <class T>
+std::unordered_set<std::string> idsOf(const std::vector<std::shared_ptr<T>>& elements)
+{
+    std::unordered_set<std::string> ids;
+    ids.reserve(elements.size());
+    for (const std::shared_ptr<T>& element : elements) {
+        ids.insert(element->getId().toString());
+    }
+    return ids;
 }
 
 // Whether a partial load leaves the object unread: every object when no types are listed.
@@ -80,12 +116,12 @@ int prepareRelatedObject(LoadContext& context, const std::string& idText, const 
         if (!unknownId.assign(idText)) {
             return report(eErrorInvalidObjectId, MessageTexts::invalidObjectId(idText));
         }
-        LumarekJson unknownJson;
-        const int code = context.getObjectJson(unknownId, unknownJson);
+        const Json::Value* unknownJson = nullptr;
+        const int code = context.findObjectJson(unknownId, unknownJson);
         if (code != eOk) {
             return report(code, MessageTexts::cannotGetObject(idText));
         }
-        created->setForwardData(unknownJson);
+        created->setForwardData(LumarekJson(*unknownJson));
         const LumarekJson relationships(context.getRelationships(unknownId));
         created->setForwardRelationships(relationships);
         created->setForwardObjects(collectForwardRelatedObjects(*created, context, relationships));

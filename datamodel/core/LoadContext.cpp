@@ -134,13 +134,23 @@ LoadContext::LoadContext(std::string folderText, EStorageMode mode) : folder(std
 
 int LoadContext::getObjectJson(const LumarekUniqueId& id, LumarekJson& out)
 {
+    const Json::Value* cached = nullptr;
+    const int code = findObjectJson(id, cached);
+    if (code == eOk) {
+        out = LumarekJson(*cached);
+    }
+    return code;
+}
+
+int LoadContext::findObjectJson(const LumarekUniqueId& id, const Json::Value*& out)
+{
     const std::string& text = id.toString();
     if (text.empty()) {
         return eErrorUndefinedObjectId;
     }
     const auto cached = jsonCache.find(text);
     if (cached != jsonCache.end()) {
-        out = LumarekJson(cached->second);
+        out = &cached->second;
         return eOk;
     }
     if (storageMode == eSingleFile) {
@@ -160,21 +170,17 @@ int LoadContext::getObjectJson(const LumarekUniqueId& id, LumarekJson& out)
         return eErrorSyntax;
     }
     const auto stored = jsonCache.emplace(text, std::move(object)).first;
-    out = LumarekJson(stored->second);
+    out = &stored->second;
     return eOk;
 }
 
 const Json::Value& LoadContext::getRelationships(const LumarekUniqueId& id)
 {
-    auto cached = jsonCache.find(id.toString());
-    if (cached == jsonCache.end()) {
-        LumarekJson ignored;
-        if (getObjectJson(id, ignored) != eOk) {
-            return nullValue();
-        }
-        cached = jsonCache.find(id.toString());
+    const Json::Value* cached = nullptr;
+    if (findObjectJson(id, cached) != eOk) {
+        return nullValue();
     }
-    const Json::Value& object = cached->second;
+    const Json::Value& object = *cached;
     if (!object.isObject() || !object.isMember("relationships")) {
         return nullValue();
     }

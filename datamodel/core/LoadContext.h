@@ -33,10 +33,12 @@ public:
     // -9994 no file, -9996 unreadable file, -9995 no usable "data" element 0) and out unchanged.
     // The id is validated before any file is touched. Reports nothing.
     int getObjectJson(const LumarekUniqueId& id, LumarekJson& out);
+    // As getObjectJson, but out points at the cached JSON instead of a copy.
+    int findObjectJson(const LumarekUniqueId& id, const Json::Value*& out);
 
     // The "relationships" member of the id's cached object JSON, loaded as getObjectJson does;
-    // a null value when there is none or the object cannot be had. Points into the cache: copy it
-    // before the next call.
+    // a null value when there is none or the object cannot be had. Points into the cache, whose
+    // entries stay in place while further objects are looked up: readers take it by reference.
     const Json::Value& getRelationships(const LumarekUniqueId& id);
 
     // The ids whose relationships are being followed right now, outermost first. A relationship

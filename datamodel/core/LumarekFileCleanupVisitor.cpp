@@ -42,7 +42,13 @@ bool LumarekFileCleanupVisitor::isInTargetFolder(const std::string& folder) cons
 
 bool LumarekFileCleanupVisitor::isActiveFor(const LumarekObject& object) const
 {
-    return removeFiles && (skippedTypes.empty() || !isTypeListed(skippedTypes, &object));
+    return removeFiles && !isKept(object) && (skippedTypes.empty() || !isTypeListed(skippedTypes, &object));
+}
+
+bool LumarekFileCleanupVisitor::isKept(const LumarekObject& object) const
+{
+    const auto* unique = dynamic_cast<const LumarekUniqueObject*>(&object);
+    return unique != nullptr && keptIds.count(unique->getId().toString()) != 0;
 }
 
 void LumarekFileCleanupVisitor::deleteDataFile(const std::string& path) const
@@ -113,9 +119,10 @@ void LumarekFileCleanupVisitor::visitExternalSerializer(ExternalSerializer& memb
     deleteDataFile(member.getFilePath());
 }
 
-void LumarekFileCleanupVisitor::visitBinarySerializer(BinarySerializer& member, VisitPath& /*path*/)
+void LumarekFileCleanupVisitor::visitBinarySerializer(BinarySerializer& member, VisitPath& path)
 {
-    if (!isActiveFor(member)) {
+    // The binary data file belongs to its holder: a kept holder keeps it.
+    if (!isActiveFor(member) || (!path.empty() && isKept(*path.back()))) {
         return;
     }
     deleteDataFile(member.getFilePath());
@@ -132,13 +139,54 @@ void LumarekFileCleanupVisitor::visitExternalFile(ExternalFile& member, VisitPat
 
 bool LumarekFileCleanupVisitor::isDone() { return false; }
 
-void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options, const std::string& targetFolder)
+void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options, const std::string& targetFolder,
+                              const std::unordered_set<std::string>& keptIds)
 {
     if (removed == nullptr) {
         return;
     }
     LumarekFileCleanupVisitor visitor(options, targetFolder);
+    visitor.keptIds = keptIds;
     acceptVisitor(*removed, visitor);
+}
+
+namespace {
+
+class ReachableIdCollector : public LumarekObjectVisitor {
+public:
+    void visitObject(LumarekObject& object, VisitPath&) override
+    {
+        if (dynamic_cast<LumarekUniqueObject*>(&object) == nullptr) {
+            seenBefore_ = false;
+        }
+    }
+    void visitUniqueObject(LumarekUniqueObject& object, VisitPath&) override
+    {
+        seenBefore_ = !ids.insert(object.getId().toString()).second;
+    }
+    void visitExternalSerializer(ExternalSerializer& member, VisitPath&) override { ids.insert(member.getId().toString()); }
+    void visitBinarySerializer(BinarySerializer&, VisitPath&) override {}
+    void visitExternalFile(ExternalFile& member, VisitPath&) override { ids.insert(member.getId().toString()); }
+    // An object met before had its children walked then.
+    bool isDone() override { return seenBefore_; }
+
+    std::unordered_set<std::string> ids;
+
+private:
+    bool seenBefore_ = false;
+};
+
+} // namespace
+
+std::unordered_set<std::string> collectReachableIds(const std::vector<LumarekObject*>& roots)
+{
+    ReachableIdCollector collector;
+    for (LumarekObject* root : roots) {
+        if (root != nullptr) {
+            acceptVisitor(*root, collector);
+        }
+    }
+    return std::move(collector.ids);
 }
 
 } // namespace LumarekDataModel

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 #include "datamodel/core/LoadOptions.h"
@@ -29,9 +30,12 @@ public:
     std::vector<const std::type_info*> skippedTypes;
     // The folder being written; files elsewhere are left alone.
     std::string targetFolder;
+    // Ids of objects still reached from what stays in the project: their files stay too.
+    std::unordered_set<std::string> keptIds;
 
 private:
     bool isActiveFor(const LumarekObject& object) const;
+    bool isKept(const LumarekObject& object) const;
     bool isInTargetFolder(const std::string& folder) const;
     void deleteDataFile(const std::string& path) const;
     // The member's file object ("<id>.json") in the holder's folder.
@@ -39,7 +43,13 @@ private:
 };
 
 // Deletes the files of the removed object and of everything reachable from it, inside targetFolder
-// (the SaveContext's folder of the save that drops it).
-void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options, const std::string& targetFolder);
+// (the SaveContext's folder of the save that drops it), except the files of the objects whose ids are
+// kept (those that the remaining objects still reach).
+void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options, const std::string& targetFolder,
+                              const std::unordered_set<std::string>& keptIds = {});
+
+// The ids of every unique object reachable from the roots, the roots included. Each object's
+// children are walked once, however many paths lead to it.
+std::unordered_set<std::string> collectReachableIds(const std::vector<LumarekObject*>& roots);
 
 } // namespace LumarekDataModel

@@ -16,6 +16,7 @@
 #include "datamodel/core/LumarekUniqueFileObject.h"
 #include "datamodel/core/LumarekUniqueObject.h"
 #include "datamodel/core/LumarekVersion.h"
+#include "datamodel/core/MessageLog.h"
 #include "datamodel/core/MessageTexts.h"
 #include "datamodel/core/PropertyAccess.h"
 #include "datamodel/core/ResultCodes.h"
@@ -236,19 +237,22 @@ private:
     {
         LumarekObject& member = propertyMember<LumarekObject>(object_, d);
         int result = eOk;
-        if (!context_.getRelationships(ownerId_).isNull()) {
+        const bool followed = !context_.getRelationships(ownerId_).isNull();
+        if (followed) {
             const int code = member.readRelationship(context_, d, ownerId_, messages_, options_);
             if (code != eOk) {
                 result = code;
             }
         }
+        // A container whose own relationship loader ran keeps the state that loader set.
+        const bool loadedByOwnLoader = followed && (member.isObjectsArray() || member.isPtr());
         if (present) {
             const int code = member.read(context_, LumarekJson(attribute), messages_, options_);
             if (code != eOk) {
                 result = code;
             }
-        } else if ((d.kind == ePropertyObjectsArray || d.kind == ePropertyPtr) && result == eOk) {
-            member.setLoaded(options_->partialLoad == 1);
+        } else if ((d.kind == ePropertyObjectsArray || d.kind == ePropertyPtr) && result == eOk && !loadedByOwnLoader) {
+            member.setLoaded(options_->partialLoad != 0);
         }
         return result;
     }
@@ -322,7 +326,8 @@ int LumarekObject::read(LoadContext& context, const LumarekJson& json, MessageLo
             id.assign(idText);
             const int code = checkForwardMembers(context, id, messages);
             if (code != eOk) {
-                return reportMessage(messages, code, MessageTexts::forwardMembersCheckFailed(idText).c_str());
+                return messages->addMessage(code, MessageTexts::forwardMembersCheckFailed(idText).c_str(),
+                                            ObjectRef{idText, getTypeName()});
             }
         }
     }
@@ -395,7 +400,7 @@ int LumarekObject::readProperties(LoadContext& context, const Json::Value& json,
 int LumarekObject::readRelationship(LoadContext& context, const PropertyDescriptor& property,
                                     const LumarekUniqueId& ownerId, MessageLog* messages, const LoadOptions* options)
 {
-    const Json::Value relationships = context.getRelationships(ownerId);
+    const Json::Value& relationships = context.getRelationships(ownerId);
     if (relationships.isNull()) {
         return eOk;
     }
@@ -432,12 +437,14 @@ int LumarekObject::readRelationship(LoadContext& context, const PropertyDescript
 
 int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUniqueId& id, MessageLog* messages)
 {
-    LumarekJson stored;
-    const int code = context.getObjectJson(id, stored);
+    const Json::Value* cached = nullptr;
+    const int code = context.findObjectJson(id, cached);
+    // The check runs before "Id" is read: its messages name the id being checked.
+    const ObjectRef subject{id.toString(), getTypeName()};
     if (code != eOk) {
-        return reportMessage(messages, code, MessageTexts::cannotLoad(id.toString()).c_str());
+        return messages->addMessage(code, MessageTexts::cannotLoad(id.toString()).c_str(), subject);
     }
-    const Json::Value& json = *stored.getValue();
+    const Json::Value& json = *cached;
     if (!json.isObject() || !json.isMember("attributes") || !json["attributes"].isObject()) {
         return eOk;
     }
@@ -447,7 +454,7 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
     if (externalData != candidates.end()) {
         candidates.erase(externalData);
     }
-    const Json::Value relationships = context.getRelationships(id);
+    const Json::Value& relationships = context.getRelationships(id);
     if (relationships.isObject() && !relationships.empty()) {
         for (const std::string& name : relationships.getMemberNames()) {
             candidates.push_back(name);
@@ -476,7 +483,7 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
     if (keptAttributes.isNull() && keptRelationships.isNull()) {
         return eOk;
     }
-    setForwardData(stored);
+    setForwardData(LumarekJson(json));
     setForwardRelationships(LumarekJson(keptRelationships));
     setForwardObjects(collectForwardRelatedObjects(*this, context, LumarekJson(keptRelationships)));
 
@@ -489,8 +496,8 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
         const std::vector<std::string> keys = keptRelationships.getMemberNames();
         names.insert(names.end(), keys.begin(), keys.end());
     }
-    reportMessage(messages, eInfoUnknownData,
-                  MessageTexts::unknownProperties(memberText(json, "type"), names, id.toString()).c_str());
+    messages->addMessage(eInfoUnknownData,
+                         MessageTexts::unknownProperties(memberText(json, "type"), names, id.toString()).c_str(), subject);
     return eOk;
 }
 

@@ -90,6 +90,31 @@ bool equalsDefault(const LumarekObject& object, const PropertyDescriptor& d)
     }
 }
 
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Whether two folder texts name one folder by their text alone: separators of either kind match
+// and trailing ones are left out. Saves an inode comparison per object when they do.
+bool isSameFolderText(const std::string& a, const std::string& b)
+{
+    std::size_t lengthA = a.size();
+    std::size_t lengthB = b.size();
+    while (lengthA > 1 && isSeparator(a[lengthA - 1])) {
+        --lengthA;
+    }
+    while (lengthB > 1 && isSeparator(b[lengthB - 1])) {
+        --lengthB;
+    }
+    if (lengthA != lengthB || lengthA == 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < lengthA; ++i) {
+        if (a[i] != b[i] && !(isSeparator(a[i]) && isSeparator(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool isNewer(const LumarekVersion& a, const LumarekVersion& b)
 {
     if (a.major != b.major) {
@@ -234,9 +259,8 @@ int LumarekUniqueObject::write(const PropertyDescriptor& descriptor, SaveContext
         context.registerForwardDataObject(id);
     }
     if (needsSave(saveFlags) && mode == eSingleFile) {
-        auto& written = context.writtenIds;
-        if (std::find(written.begin(), written.end(), id.toString()) == written.end()) {
-            written.push_back(id.toString());
+        if (context.writtenIdSet.insert(id.toString()).second) {
+            context.writtenIds.push_back(id.toString());
         }
     }
     const bool mustWrite = mustWriteFile(saveFlags, context.getFolder(), mode);
@@ -260,7 +284,7 @@ bool LumarekUniqueObject::mustWriteFile(std::uint32_t saveFlags, const std::stri
     }
     if ((saveFlags & eSaveCheckFolder) != 0) {
         ensureTrailingSeparator(folder, 0);
-        if (!isSamePath(folder, targetFolder)) {
+        if (!isSameFolderText(folder, targetFolder) && !isSamePath(folder, targetFolder)) {
             return true;
         }
     }

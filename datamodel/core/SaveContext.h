@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "datamodel/core/LumarekJson.h"
@@ -55,6 +56,8 @@ public:
 
     // The ids written into a single-file project, each once; filled by the objects themselves.
     std::vector<std::string> writtenIds;
+    // The same ids, hashed: whether an id is already written is asked once per object.
+    std::unordered_set<std::string> writtenIdSet;
 };
 
 } // namespace LumarekDataModel

@@ -131,10 +131,28 @@ TEST(InlinePointerReading, TheTargetIsTheClassTheValueNames)
     EXPECT_STREQ(limit.target->getTypeName(), "Sphere");
     EXPECT_EQ(limit.state, eLoaded);
 
-    // No class named, or one that is not a T: no target, and nothing reported.
+    // No class named, an unknown one, or one that is not a T: a load and a save would lose the
+    // target, so it is reported, and the pointer is left empty.
     for (const char* className : {static_cast<const char*>(nullptr), "PairFloat64", "NoSuchShape"}) {
-        EXPECT_EQ(limit.read(reading.context, parse(element(firstId, className)), &reading.log, &reading.options), 0);
+        SCOPED_TRACE(className == nullptr ? "(none)" : className);
+        Reading failing;
+        limit.target = std::make_shared<Sphere>();
+        const int code = limit.read(failing.context, parse(element(firstId, className)), &failing.log, &failing.options);
+        EXPECT_EQ(code, -9987);
         EXPECT_FALSE(limit.target);
+        ASSERT_EQ(failing.log.errors.size(), 1u);
+        const std::string type = className == nullptr ? "" : className;
+        EXPECT_EQ(failing.log.errors[0].text, "Error while reading object of type \"" + type +
+                                                  "\" from .json file. C++ type doesn't match type from .json. Object has "
+                                                  "been skipped.");
+        EXPECT_EQ(failing.log.errors[0].typeName, "LumarekPtr<GeometryIdealizationBase>");
+        EXPECT_EQ(failing.log.errors[0].objectId, "");
     }
-    EXPECT_TRUE(reading.log.errors.empty());
+
+    // A null value says there is no target.
+    Reading empty;
+    limit.target = std::make_shared<Sphere>();
+    EXPECT_EQ(limit.read(empty.context, parse("null"), &empty.log, &empty.options), 0);
+    EXPECT_FALSE(limit.target);
+    EXPECT_TRUE(empty.log.errors.empty());
 }

@@ -309,3 +309,134 @@ TEST(PointerRelationshipLoading, APartialLoadKeepsOnlyTheTargetsId)
         EXPECT_EQ(encoding.state, ePartiallyLoaded);
     }
 }
+
+TEST(PointerRelationshipLoading, EachStepReportsItsCodeAndText)
+{
+    const std::string owner = ownerId;
+    auto single = [](const Json::Value& data) {
+        Json::Value member(Json::objectValue);
+        member["data"] = data;
+        return relationshipsWith("encoding", member);
+    };
+    Json::Value noType(Json::objectValue);
+    noType["id"] = firstId;
+    const std::string missing = "Incorrect syntax in relationships. \"data\" array has missing \"id\" or \"type\" member: " + owner;
+    const std::vector<FailureCase> cases = {
+        {"member null", relationshipsWith("encoding", Json::Value()), -9995, "Incorrect syntax in relationships: " + owner},
+        {"\"data\" null", single(Json::Value()), -9995, missing},
+        {"no \"type\"", single(noType), -9995, missing},
+        {"id not an id", single(entry("not an id!", "MeshEncodingBase")), -9978, "Invalid ObjectId: \"not an id!\""},
+        {"no object file", single(entry(secondId, "MeshEncodingBase")), -9994,
+         std::string("Cannot get object: \"") + secondId + ".json\""},
+        {"empty id", single(entry("", "MeshEncodingBase")), -9968, "Cannot get object: \".json\""},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.situation);
+        CachedProject project;
+        project.owner(c.relationships);
+        LumarekPtr<MeshEncodingBase> encoding;
+        EXPECT_EQ(encoding.readRelationship(project.context, property("Encoding"), id(ownerId), &project.log,
+                                            &project.options),
+                  c.code);
+        ASSERT_EQ(project.log.errors.size(), 1u);
+        EXPECT_EQ(project.log.errors[0].text, c.text);
+        EXPECT_EQ(project.log.errors[0].typeName, "LumarekPtr<MeshEncodingBase>");
+        EXPECT_FALSE(encoding.target);
+        EXPECT_EQ(encoding.state, eNew);
+    }
+}
+
+TEST(PointerRelationshipLoading, TheOutcomesSetTargetSavedAndRemovedTargetsAndState)
+{
+    Json::Value single(Json::objectValue);
+    single["data"] = entry(firstId, "MeshEncodingBase");
+    const Json::Value withEntry = relationshipsWith("encoding", single);
+    const Json::Value withoutEntry = relationshipsWith("other", single);
+    auto load = [](CachedProject& project, LumarekPtr<MeshEncodingBase>& encoding) {
+        return encoding.readRelationship(project.context, property("Encoding"), id(ownerId), &project.log,
+                                         &project.options);
+    };
+
+    // No entry: the target stays and becomes the saved one.
+    {
+        CachedProject project;
+        project.owner(withoutEntry);
+        LumarekPtr<MeshEncodingBase> encoding;
+        auto kept = std::make_shared<MeshEncodingBase>();
+        encoding.target = kept;
+        EXPECT_EQ(load(project, encoding), 0);
+        EXPECT_EQ(encoding.target, kept);
+        EXPECT_EQ(encoding.savedTarget, kept);
+        EXPECT_FALSE(encoding.removedTarget);
+        EXPECT_EQ(encoding.state, eLoaded);
+    }
+    // Read with 0, then read a second time: the first object moves from saved to removed.
+    {
+        CachedProject project;
+        project.owner(withEntry);
+        project.object(firstId, "MeshEncodingBase");
+        LumarekPtr<MeshEncodingBase> encoding;
+        EXPECT_EQ(load(project, encoding), 0);
+        ASSERT_TRUE(encoding.target);
+        const std::shared_ptr<MeshEncodingBase> first = encoding.target;
+        EXPECT_EQ(first->getId().toString(), firstId);
+        EXPECT_EQ(encoding.savedTarget, first);
+        EXPECT_EQ(encoding.state, eLoaded);
+
+        EXPECT_EQ(load(project, encoding), 0);
+        EXPECT_NE(encoding.target, first);
+        EXPECT_EQ(encoding.savedTarget, encoding.target);
+        EXPECT_EQ(encoding.removedTarget, first);
+        EXPECT_EQ(encoding.state, eLoaded);
+    }
+    // Already partially loaded: the object read is dropped and the target stays.
+    {
+        CachedProject project;
+        project.owner(withEntry);
+        project.object(firstId, "MeshEncodingBase");
+        LumarekPtr<MeshEncodingBase> encoding;
+        encoding.setLoaded(true);
+        EXPECT_EQ(load(project, encoding), 0);
+        EXPECT_FALSE(encoding.target);
+        EXPECT_FALSE(encoding.savedTarget);
+        EXPECT_EQ(encoding.state, eLoaded);
+    }
+    // A reported failure changes nothing.
+    {
+        CachedProject project;
+        project.owner(withEntry);
+        LumarekPtr<MeshEncodingBase> encoding;
+        auto kept = std::make_shared<MeshEncodingBase>();
+        encoding.target = kept;
+        encoding.setLoaded(false);
+        EXPECT_EQ(load(project, encoding), -9994);
+        EXPECT_EQ(encoding.target, kept);
+        EXPECT_FALSE(encoding.savedTarget);
+        EXPECT_EQ(encoding.state, eLoaded);
+    }
+}
+
+TEST(PointerRelationshipLoading, AnUnknownTargetTypeIsLoadedAsTheElementTypeWithItsData)
+{
+    CachedProject project;
+    Json::Value single(Json::objectValue);
+    single["data"] = entry(firstId, "MeshEncodingFuture");
+    project.owner(relationshipsWith("encoding", single));
+    Json::Value stored = objectJson(firstId, "MeshEncodingFuture");
+    stored["attributes"]["Compression"] = "zstd";
+    project.context.jsonCache[firstId] = stored;
+    LumarekPtr<MeshEncodingBase> encoding;
+    EXPECT_EQ(encoding.readRelationship(project.context, property("Encoding"), id(ownerId), &project.log,
+                                        &project.options),
+              0);
+    ASSERT_TRUE(encoding.target);
+    EXPECT_STREQ(encoding.target->getTypeName(), "MeshEncodingFuture");
+    EXPECT_EQ((*encoding.target->forwardData.getValue())["attributes"]["Compression"].asString(), "zstd");
+    ASSERT_FALSE(project.log.infos.empty());
+    EXPECT_EQ(project.log.infos[0].code, 3);
+    EXPECT_EQ(project.log.infos[0].text,
+              std::string("Type 'MeshEncodingFuture' (") + firstId +
+                  ") is unknown for LumarekDataModel library version 14.160.5. Object has been loaded as "
+                  "'MeshEncodingBase' type, unknown data will not be modified. Object id: '" + ownerId + "'");
+    EXPECT_EQ(project.log.infos[0].typeName, "LumarekPtr<MeshEncodingBase>");
+}

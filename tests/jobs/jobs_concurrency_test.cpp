@@ -45,7 +45,8 @@ TEST_P(HeldCallTest, DiscardingTheJobReturnsAfterTheCallInFlight)
     service->addFault(FaultRule::block(c.held, gate).always());
 
     MorvaneManager::get().executeJobController(newJobRecord());
-    ASSERT_TRUE(gate->waitForArrivals(1, kHang));
+    // Held polls: both solvers' first polls are in flight before the discard starts.
+    ASSERT_TRUE(gate->waitForArrivals(c.held == kLast ? 2 : 1, kHang));
     const std::wstring archive = service->calls(kModels).at(0).files.at(0);
 
     std::future<void> discard = std::async(std::launch::async, [&] {
@@ -175,11 +176,17 @@ TEST_F(JobsConcurrencyTest, TheTaskExceptionReachesOneOfTwoConcurrentCallers)
             while (!go.load()) {
                 std::this_thread::yield();
             }
-            for (int n = 0; n < 1000; ++n) {
+            // The log line comes just before the future is ready: ask until one caller got the
+            // exception, then a while longer, to see that nobody gets it twice.
+            const auto deadline = std::chrono::steady_clock::now() + kHang;
+            for (int after = 0; after < 1000 && std::chrono::steady_clock::now() < deadline;) {
                 try {
                     EXPECT_EQ(controller->status(), JobController::eRunning);
                 } catch (const std::runtime_error&) {
                     ++raised;
+                }
+                if (raised.load() > 0) {
+                    ++after;
                 }
             }
         });

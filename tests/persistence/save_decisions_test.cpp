@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/ResultCodes.h"
@@ -176,6 +177,37 @@ TEST(IncrementalSave, KeysWithoutEntriesKeepWhatTheFolderHolds)
     ASSERT_EQ(readProject(folder.path(), project.root.getId(), again, log), eOk);
     EXPECT_EQ(again.Label, "root changed");
     EXPECT_EQ(again.Items.elements.size(), 2u);
+}
+
+// Whether an entry's object is still there is asked of the folder listing: a re-save with nothing
+// changed reads no element's file, while an entry whose file is gone is still left out.
+TEST(IncrementalSave, EntriesAreCheckedAgainstTheFolderWithoutReadingTheirFiles)
+{
+    TempFolder folder;
+    SmallProject project;
+    MessageLog log;
+    ASSERT_EQ(saveProject(folder.path(), project.root, log, 0), eOk);
+    Node loaded;
+    ASSERT_EQ(readProject(folder.path(), project.root.getId(), loaded, log), eOk);
+    const std::string rootFile = loaded.getId().toString() + ".json";
+    const std::string rootText = folder.read(rootFile);
+
+    // Files that would not parse show any read of them: nothing is written.
+    folder.write(project.b->getId().toString() + ".json", "not read");
+    folder.write(project.c->getId().toString() + ".json", "not read");
+    std::vector<std::string> written;
+    ASSERT_EQ(saveProject(folder.path(), loaded, log, eSaveIncremental, &written), eOk);
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(folder.read(rootFile), rootText);
+
+    // The owner rewritten: an entry whose file is gone from the folder is dropped, the others kept.
+    ASSERT_TRUE(std::filesystem::remove(folder.file(project.b->getId().toString() + ".json")));
+    loaded.setModified();
+    ASSERT_EQ(saveProject(folder.path(), loaded, log, eSaveIncremental, &written), eOk);
+    EXPECT_EQ(written, std::vector<std::string>{rootFile});
+    const std::string rewritten = folder.read(rootFile);
+    EXPECT_EQ(rewritten.find(project.b->getId().toString()), std::string::npos);
+    EXPECT_NE(rewritten.find(project.a->getId().toString()), std::string::npos);
 }
 
 TEST(IncrementalSave, ConvertedObjectsAreRewritten)
