@@ -26,7 +26,7 @@ demo: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=address
 	cmake --build $(BUILD) -j $(JOBS) --target morvane_demo
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  timeout 60 $(BUILD)/examples/demo/morvane_demo
+	  timeout 30 $(BUILD)/examples/demo/morvane_demo
 
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_SANITIZE=thread \
