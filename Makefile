@@ -1,5 +1,6 @@
 # make test   installs missing Debian packages, builds with ASan+UBSan and runs every test.
 # make tsan   builds the concurrency tests with ThreadSanitizer and runs them.
+# make demo   builds the demo host program with the test build's settings and runs one job end to end.
 # make bench  builds Release and prints each benchmark beside its reference (BENCH_SIZES="10000 100000").
 JOBS ?= $(shell nproc)
 BUILD ?= build/asan
@@ -8,7 +9,7 @@ BENCH_BUILD ?= build/release
 BENCH_SIZES ?= 10000 100000
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 300
 
-.PHONY: test tsan bench deps build clean ci
+.PHONY: test tsan demo bench deps build clean ci
 
 deps:
 	@scripts/install-deps.sh
@@ -20,6 +21,12 @@ build: deps
 test: build
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD) $(CTEST_FLAGS)
+
+demo: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=address
+	cmake --build $(BUILD) -j $(JOBS) --target morvane_demo
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  timeout 30 $(BUILD)/examples/demo/morvane_demo
 
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_SANITIZE=thread \
@@ -33,7 +40,7 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benchmarks
 	scripts/run-bench.sh $(BENCH_BUILD) $(BENCH_SIZES)
 
-ci: test tsan
+ci: test demo tsan
 
 clean:
 	rm -rf build
