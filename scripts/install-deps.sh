@@ -8,6 +8,7 @@ packages=(
   libjsoncpp-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libssl-dev uuid-dev libzip-dev zip unzip libxml2-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
