@@ -1,5 +1,5 @@
 // The upload archive (zipLDM) of a project folder, set against `zip -q -r` of the same files at the
-// same compression level (deflate, level 6, which is libzip's and zip's default).
+// same compression level (deflate, level 9: libzip compresses at its best level unless told otherwise).
 
 #include <boost/filesystem/operations.hpp>
 
@@ -34,11 +34,11 @@ void measure(int n)
     });
 
     const fs::path reference = parent.path() / "reference.zip";
-    const std::string command = "cd '" + folder.string() + "' && zip -q -r -6 '" + reference.string() + "' .";
+    const std::string command = "cd '" + folder.string() + "' && zip -q -r -9 '" + reference.string() + "' .";
     const double theirs = median(repeats, [&] { fs::remove(reference); }, [&] {
         check(std::system(command.c_str()) == 0, "zip");
     });
-    printRow("zipLDM of a project folder", n + 1, ours, theirs, "zip -q -r -6 of the same files");
+    printRow("zipLDM of a project folder", n + 1, ours, theirs, "zip -q -r -9 of the same files");
 }
 
 } // namespace

@@ -7,7 +7,7 @@ packages=(
   libboost-dev libboost-filesystem-dev libboost-system-dev libboost-date-time-dev
   libjsoncpp-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libssl-dev uuid-dev libzip-dev zip unzip libxml2-dev
+  libssl-dev uuid-dev libzip-dev zlib1g-dev zip unzip libxml2-dev
   clang libclang-rt-14-dev
 )
 

@@ -2,12 +2,19 @@
 
 #include "platform/os/TextEncoding.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <array>
+#include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 namespace Ks {
 namespace {
@@ -66,19 +73,254 @@ bool writeEmptyArchive(const fs::path& target, Status& status)
 
 } // namespace
 
+// libzip sets up a compressor of its own for every entry and frees it again, so that each entry's
+// window and tables are given back to the system and faulted in anew: with thousands of small
+// files that is most of an archive's time. The parts are deflated here instead, through one
+// stream reset between entries, and handed to libzip as deflated data that it copies as it is.
+// The level and parameters are libzip's own defaults, so the archive's bytes stay the same.
+class ZipDeflater {
+public:
+    static constexpr int kLevel = Z_BEST_COMPRESSION;
+    // Bits 1 and 2 of an entry's flags tell unzip the deflate level: "maximum" for level 9.
+    static constexpr zip_uint16_t kLevelFlags = 1u << 1;
+    static constexpr zip_uint16_t kLevelFlagsMask = 0x0006u;
+    static constexpr zip_uint8_t kVersionNeeded = 20;
+
+    ZipDeflater() = default;
+    ZipDeflater(const ZipDeflater&) = delete;
+    ZipDeflater& operator=(const ZipDeflater&) = delete;
+    ~ZipDeflater()
+    {
+        if (started) {
+            deflateEnd(&stream);
+        }
+    }
+
+    // Ready for a new entry: false when zlib cannot set up its state.
+    bool reset()
+    {
+        stream.next_in = nullptr;
+        stream.avail_in = 0;
+        if (!started) {
+            stream.zalloc = Z_NULL;
+            stream.zfree = Z_NULL;
+            stream.opaque = Z_NULL;
+            started = deflateInit2(&stream, kLevel, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) == Z_OK;
+            return started;
+        }
+        return deflateReset(&stream) == Z_OK;
+    }
+
+    z_stream stream{};
+    bool started = false;
+    std::vector<unsigned char> input = std::vector<unsigned char>(1u << 16);
+};
+
+namespace {
+
+// One part's file, deflated as libzip reads it.
+class DeflatedFile {
+public:
+    DeflatedFile(ZipDeflater& deflater, std::string path) : deflater_(deflater), path_(std::move(path))
+    {
+        zip_error_init(&error_);
+    }
+    ~DeflatedFile()
+    {
+        closeFile();
+        zip_error_fini(&error_);
+    }
+    DeflatedFile(const DeflatedFile&) = delete;
+    DeflatedFile& operator=(const DeflatedFile&) = delete;
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto* file = static_cast<DeflatedFile*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN: return file->open();
+        case ZIP_SOURCE_READ: return file->read(data, length);
+        case ZIP_SOURCE_CLOSE: file->closeFile(); return 0;
+        case ZIP_SOURCE_STAT: return file->stat(data, length);
+        case ZIP_SOURCE_GET_FILE_ATTRIBUTES: return file->attributes(data, length);
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&file->error_, data, length);
+        case ZIP_SOURCE_FREE: delete file; return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                  ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+        default: zip_error_set(&file->error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+        }
+    }
+
+    // The file's size, time and mode, taken when the part is added, as libzip's own file source does:
+    // false for anything but a regular file. An empty file is stored, as libzip stores it.
+    bool describe()
+    {
+        if (::stat(path_.c_str(), &info_) != 0 || !S_ISREG(info_.st_mode)) {
+            return false;
+        }
+        stored_ = info_.st_size == 0;
+        return true;
+    }
+
+private:
+    zip_int64_t fail(int code, int systemError)
+    {
+        zip_error_set(&error_, code, systemError);
+        return -1;
+    }
+
+    zip_int64_t open()
+    {
+        closeFile();
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            return fail(ZIP_ER_OPEN, errno);
+        }
+        if (!deflater_.reset()) {
+            return fail(ZIP_ER_ZLIB, 0);
+        }
+        crc_ = crc32(0L, Z_NULL, 0);
+        size_ = 0;
+        compressedSize_ = 0;
+        inputDone_ = false;
+        finished_ = false;
+        return 0;
+    }
+
+    zip_int64_t read(void* data, zip_uint64_t length)
+    {
+        z_stream& stream = deflater_.stream;
+        stream.next_out = static_cast<Bytef*>(data);
+        stream.avail_out = static_cast<uInt>(std::min<zip_uint64_t>(length, UINT_MAX));
+        const uInt requested = stream.avail_out;
+        if (stored_) {
+            return readStored(data, requested);
+        }
+        while (stream.avail_out > 0 && !finished_) {
+            if (stream.avail_in == 0 && !inputDone_) {
+                const ssize_t count = ::read(fd_, deflater_.input.data(), deflater_.input.size());
+                if (count < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (count < 0) {
+                    return fail(ZIP_ER_READ, errno);
+                }
+                inputDone_ = count == 0;
+                crc_ = crc32(crc_, deflater_.input.data(), static_cast<uInt>(count));
+                size_ += static_cast<zip_uint64_t>(count);
+                stream.next_in = deflater_.input.data();
+                stream.avail_in = static_cast<uInt>(count);
+            }
+            const int code = deflate(&stream, inputDone_ ? Z_FINISH : Z_NO_FLUSH);
+            if (code == Z_STREAM_END) {
+                finished_ = true;
+            } else if (code != Z_OK && code != Z_BUF_ERROR) {
+                return fail(ZIP_ER_ZLIB, 0);
+            }
+        }
+        const uInt produced = requested - stream.avail_out;
+        compressedSize_ += produced;
+        return produced;
+    }
+
+    zip_int64_t readStored(void* data, uInt length)
+    {
+        for (;;) {
+            const ssize_t count = ::read(fd_, data, length);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count < 0) {
+                return fail(ZIP_ER_READ, errno);
+            }
+            finished_ = count == 0;
+            crc_ = crc32(crc_, static_cast<const Bytef*>(data), static_cast<uInt>(count));
+            size_ += static_cast<zip_uint64_t>(count);
+            compressedSize_ += static_cast<zip_uint64_t>(count);
+            return count;
+        }
+    }
+
+    zip_int64_t stat(void* data, zip_uint64_t length)
+    {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+        if (st == nullptr) {
+            return -1;
+        }
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+        st->size = static_cast<zip_uint64_t>(info_.st_size);
+        st->mtime = info_.st_mtime;
+        st->comp_method = stored_ ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        st->encryption_method = ZIP_EM_NONE;
+        if (finished_) {
+            st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+            st->size = size_;
+            st->crc = static_cast<zip_uint32_t>(crc_);
+            st->comp_size = compressedSize_;
+        }
+        return sizeof(zip_stat_t);
+    }
+
+    zip_int64_t attributes(void* data, zip_uint64_t length)
+    {
+        auto* attributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, length, &error_);
+        if (attributes == nullptr) {
+            return -1;
+        }
+        attributes->valid |= ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
+        attributes->host_system = ZIP_OPSYS_UNIX;
+        const auto mode = static_cast<zip_uint32_t>(info_.st_mode);
+        attributes->external_file_attributes = (mode << 16) | ((mode & S_IWUSR) != 0 ? 0u : 1u);
+        if (stored_) {
+            return 0;
+        }
+        attributes->valid |= ZIP_FILE_ATTRIBUTES_VERSION_NEEDED | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        attributes->version_needed = ZipDeflater::kVersionNeeded;
+        attributes->general_purpose_bit_flags = ZipDeflater::kLevelFlags;
+        attributes->general_purpose_bit_mask = ZipDeflater::kLevelFlagsMask;
+        return 0;
+    }
+
+    void closeFile()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+    ZipDeflater& deflater_;
+    std::string path_;
+    zip_error_t error_;
+    int fd_ = -1;
+    struct stat info_ {};
+    bool stored_ = false;
+    uLong crc_ = 0;
+    zip_uint64_t size_ = 0;
+    zip_uint64_t compressedSize_ = 0;
+    bool inputDone_ = false;
+    bool finished_ = false;
+};
+
+} // namespace
+
 ZipPart* ZipFolder::createPartFromFile(const std::wstring& filePath, const std::wstring& partName)
 {
     zip* archive = package_.archive();
     if (archive == nullptr || !isSafePartName(partName)) {
         return nullptr;
     }
-    std::error_code error;
     const fs::path source = toSystemPath(filePath);
-    if (!fs::is_regular_file(source, error)) {
+    auto* file = new DeflatedFile(package_.deflater(), source.string());
+    if (!file->describe()) {
+        delete file;
         return nullptr;
     }
-    zip_source_t* data = zip_source_file(archive, source.c_str(), 0, -1);
+    zip_source_t* data = zip_source_function(archive, &DeflatedFile::callback, file);
     if (data == nullptr) {
+        delete file;
         return nullptr;
     }
     const std::string name = OS::wideToUtf8(partName);
@@ -90,7 +332,10 @@ ZipPart* ZipFolder::createPartFromFile(const std::wstring& filePath, const std::
     return parts_.back().get();
 }
 
-ZipPackage::ZipPackage(std::wstring path, zip* archive) : path_(std::move(path)), archive_(archive), root_(*this) {}
+ZipPackage::ZipPackage(std::wstring path, zip* archive)
+    : path_(std::move(path)), archive_(archive), root_(*this), deflater_(std::make_unique<ZipDeflater>())
+{
+}
 
 ZipPackage::~ZipPackage()
 {

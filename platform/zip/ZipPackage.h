@@ -10,6 +10,8 @@ struct zip;
 
 namespace Ks {
 
+class ZipDeflater;
+
 // A zip archive being written. Parts are added through the root folder and the archive is
 // written by save; a package destroyed unsaved leaves nothing on disk. An archive without
 // parts is still written: the 22-byte end record of an empty zip.
@@ -35,10 +37,13 @@ private:
 
     // The archive's handle for adding a part; null once saved.
     zip* archive() const { return archive_; }
+    // The one compressor every part of the archive goes through.
+    ZipDeflater& deflater() { return *deflater_; }
 
     std::wstring path_;
     zip* archive_;
     ZipFolder root_;
+    std::unique_ptr<ZipDeflater> deflater_;
 };
 
 } // namespace Ks
