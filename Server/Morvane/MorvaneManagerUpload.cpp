@@ -51,7 +51,8 @@ bool addFolderFiles(const std::wstring& folder, Ks::ZipFolder& root)
     for (; !error && entry != bfs::directory_iterator(); entry.increment(error)) {
         const bfs::path& path = entry->path();
         boost::system::error_code statusError;
-        const bfs::file_status status = bfs::symlink_status(path, statusError);
+        // The listing's own entry type: no look-up of the path per file.
+        const bfs::file_status status = entry->symlink_status(statusError);
         if (statusError || bfs::is_directory(status)) {
             continue;
         }
