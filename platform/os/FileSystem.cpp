@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -118,29 +120,45 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// Writes beside the target, then renames over it: rename replaces a link rather than following it.
+// Creates a file of a fresh name beside the target; O_EXCL refuses a name that is taken. The
+// kernel applies the umask to 0666 itself, as for any file the process creates: changing the
+// process's umask to read it would let another thread create files without it meanwhile.
+int createTemporaryBeside(const std::string& folder, const std::string& name, std::string& temporary)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder + "." + name + ".";
+        std::uint64_t bits = random();
+        for (int i = 0; i < 6; ++i) {
+            temporary += kLetters[bits % (sizeof kLetters - 1)];
+            bits /= sizeof kLetters - 1;
+        }
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// Writes beside the target, then renames over it: rename replaces a link rather than following it,
+// and refuses to replace a folder.
 template <typename Fill>
 bool replaceFile(const std::string& target, Fill fill)
 {
     if (target.empty() || target.back() == '/') {
         return false;
     }
-    struct stat existing {};
-    if (::lstat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-        return false;
-    }
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = folder + "." + name + ".XXXXXX";
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    std::string temporary;
+    FileDescriptor fd(createTemporaryBeside(folder, name, temporary));
     if (fd.get() < 0) {
         return false;
     }
-    // mkostemp creates the file owner-only; a written file gets the usual mode under the umask.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool ok = ::fchmod(fd.get(), 0666 & ~mask) == 0 && fill(fd.get());
+    bool ok = fill(fd.get());
     ok = ::close(fd.release()) == 0 && ok;
     if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) {
         return true;
