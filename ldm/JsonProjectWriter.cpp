@@ -30,6 +30,14 @@ bool isKnownName(const std::vector<std::string>& known, const std::string& name)
 constexpr const char* kObjectFileStart = "{\n\t\"data\": [\n\t\t";
 constexpr const char* kObjectFileEnd = "\n\t]\n}\n";
 
+// Every object is laid out at this depth, in an object file and in the single file alike; its
+// attributes' values two below. Values are rendered as they are handed over.
+constexpr int kObjectLevel = 2;
+constexpr int kAttributeValueLevel = kObjectLevel + 2;
+
+// A real number as the writer renders it: not-a-number is null.
+std::string realText(double value) { return std::isnan(value) ? std::string("null") : formatJsonDouble(value); }
+
 std::string objectFileText(const std::string& objectText)
 {
     return kObjectFileStart + objectText + kObjectFileEnd;
@@ -142,7 +150,15 @@ std::uint32_t JsonProjectWriter::getSaveFlags() const { return saveFlags_; }
 
 EStorageMode JsonProjectWriter::getStorageMode() const { return mode_; }
 
-JsonProjectWriter::PendingObject& JsonProjectWriter::pending(const std::string& id) { return objects_[id]; }
+JsonProjectWriter::PendingObject& JsonProjectWriter::pending(const std::string& id)
+{
+    // An object hands over its values one after another: the last one asked for is asked again.
+    if (lastPending_ == nullptr || lastPendingId_ != id) {
+        lastPending_ = &objects_[id];
+        lastPendingId_ = id;
+    }
+    return *lastPending_;
+}
 
 int JsonProjectWriter::writeObjectFile(LumarekUniqueObject& object, const std::string& typeName, MessageLog* messages)
 {
@@ -207,68 +223,72 @@ int JsonProjectWriter::writeRelationship(const LumarekUniqueId& ownerId, const s
         return messages->addMessage(eErrorInvalidObjectId, MessageTexts::invalidObjectId(owner).c_str(),
                                     ObjectRef{owner, std::string()});
     }
-    PendingRelationship& relationship = relationships_[owner][toLowerCase(propertyName)];
+    // An array hands over its entries one after another under one owner and name.
+    if (lastRelationship_ == nullptr || lastRelationshipOwner_ != owner || lastRelationshipName_ != propertyName) {
+        lastRelationship_ = &relationships_[owner][toLowerCase(propertyName)];
+        lastRelationshipOwner_ = owner;
+        lastRelationshipName_ = propertyName;
+    }
+    PendingRelationship& relationship = *lastRelationship_;
     relationship.isArray = isArray;
     // An array emptied by removals sends the empty type with the undefined id: no entry.
     if (typeName.empty() && targetId.isUndefined()) {
         return eOk;
     }
-    Json::Value entry(Json::objectValue);
-    entry["id"] = targetId.toString();
-    entry["type"] = typeName;
     if (!isArray) {
         relationship.entries = Json::Value(Json::arrayValue);
     }
-    relationship.entries.append(entry);
+    Json::Value& entry = relationship.entries.append(Json::Value(Json::objectValue));
+    entry["id"] = targetId.toString();
+    entry["type"] = typeName;
     return eOk;
 }
 
 int JsonProjectWriter::writeString(const LumarekUniqueId& objectId, const std::string& name, const std::string& text)
 {
-    pending(objectId.toString()).attributes.set(name, Json::Value(text));
+    pending(objectId.toString()).attributes.setText(name, quoteJsonString(text));
     return eOk;
 }
 
 int JsonProjectWriter::writeEnum(const LumarekUniqueId& objectId, const std::string& name, const LumarekEnum& value)
 {
-    pending(objectId.toString()).attributes.set(name, Json::Value(value.toString(true)));
+    pending(objectId.toString()).attributes.setText(name, quoteJsonString(value.toString(true)));
     return eOk;
 }
 
 int JsonProjectWriter::writeBool(const LumarekUniqueId& objectId, const std::string& name, bool value)
 {
-    pending(objectId.toString()).attributes.set(name, Json::Value(value));
+    pending(objectId.toString()).attributes.setText(name, value ? "true" : "false");
     return eOk;
 }
 
 int JsonProjectWriter::writeInteger(const LumarekUniqueId& objectId, const std::string& name, std::int64_t value)
 {
-    pending(objectId.toString()).attributes.set(name, Json::Value(static_cast<Json::Int64>(value)));
+    pending(objectId.toString()).attributes.setText(name, std::to_string(value));
     return eOk;
 }
 
 int JsonProjectWriter::writeUnsigned(const LumarekUniqueId& objectId, const std::string& name, std::uint64_t value)
 {
-    pending(objectId.toString()).attributes.set(name, Json::Value(static_cast<Json::UInt64>(value)));
+    pending(objectId.toString()).attributes.setText(name, std::to_string(value));
     return eOk;
 }
 
 int JsonProjectWriter::writeDouble(const LumarekUniqueId& objectId, const std::string& name, double value)
 {
-    pending(objectId.toString()).attributes.set(name, std::isnan(value) ? Json::Value() : Json::Value(value));
+    pending(objectId.toString()).attributes.setText(name, realText(value));
     return eOk;
 }
 
 int JsonProjectWriter::writeFloat(const LumarekUniqueId& objectId, const std::string& name, float value)
 {
-    pending(objectId.toString())
-        .attributes.set(name, std::isnan(value) ? Json::Value() : Json::Value(static_cast<double>(value)));
+    pending(objectId.toString()).attributes.setText(name, realText(static_cast<double>(value)));
     return eOk;
 }
 
 int JsonProjectWriter::writeJson(const LumarekUniqueId& objectId, const std::string& name, const LumarekJson& value)
 {
-    pending(objectId.toString()).attributes.set(name, *value.getValue());
+    pending(objectId.toString()).attributes.setText(name, renderJson(*value.getValue(), kAttributeValueLevel));
     return eOk;
 }
 
@@ -401,37 +421,54 @@ Json::Value JsonProjectWriter::mergedRelationships(const std::string& id)
 
 void JsonProjectWriter::renderObject(const std::string& id, Json::Value&& relationships, int level, std::string& out)
 {
-    // Each object is rendered once per save: what it handed over moves into the text.
+    // Each object is rendered once per save: what it handed over moves into the text, which is
+    // appended to out member by member.
     PendingObject& object = pending(id);
-    JsonObjectText text;
-    if (object.keptTopLevel.isObject()) {
-        for (const std::string& name : object.keptTopLevel.getMemberNames()) {
-            text.set(name, object.keptTopLevel[name]);
-        }
-    }
-    text.set("id", Json::Value(id));
-    text.set("type", Json::Value(object.typeName));
-    JsonObjectText attributes = std::move(object.attributes);
+    JsonObjectText& attributes = object.attributes;
     if (object.keptAttributes.isObject()) {
         for (const std::string& name : object.keptAttributes.getMemberNames()) {
             if (!attributes.has(name)) {
-                attributes.set(name, object.keptAttributes[name]);
+                attributes.set(name, std::move(object.keptAttributes[name]));
             }
         }
     }
     if (object.externalData.isObject() && !object.externalData.empty()) {
         attributes.set("ExternalData", std::move(object.externalData));
     }
-    std::string attributesText;
-    attributes.appendTo(attributesText, level + 1);
-    text.setText("attributes", std::move(attributesText));
+
+    bool first = true;
+    const auto beginMember = [&](const std::string& name) {
+        out += first ? "\n" : ",\n";
+        first = false;
+        out.append(static_cast<std::size_t>(level + 1), '\t');
+        out += quoteJsonString(name);
+        out += ": ";
+    };
+    out += '{';
+    if (object.keptTopLevel.isObject()) {
+        for (auto it = object.keptTopLevel.begin(); it != object.keptTopLevel.end(); ++it) {
+            beginMember(it.name());
+            appendJson(out, *it, level + 1);
+        }
+    }
+    beginMember("id");
+    out += quoteJsonString(id);
+    beginMember("type");
+    out += quoteJsonString(object.typeName);
+    beginMember("attributes");
+    attributes.appendTo(out, level + 1);
     if (!relationships.empty()) {
-        text.set("relationships", std::move(relationships));
+        beginMember("relationships");
+        appendJson(out, relationships, level + 1);
     }
     if (object.dataFileAttributes.isObject() && !object.dataFileAttributes.empty()) {
-        text.set("datafileattributes", std::move(object.dataFileAttributes));
+        beginMember("datafileattributes");
+        appendJson(out, object.dataFileAttributes, level + 1);
     }
-    text.appendTo(out, level);
+    out += '\n';
+    out.append(static_cast<std::size_t>(level), '\t');
+    out += '}';
+    attributes = JsonObjectText();
 }
 
 int JsonProjectWriter::writeFile(const std::string& name, const std::string& content, MessageLog* messages)
@@ -449,6 +486,9 @@ int JsonProjectWriter::finish(MessageLog* messages)
     const int code = guarded(messages, [&] { return finishSave(messages); });
     // Nothing of this save is kept for the next one, also when it failed half way.
     objects_.clear();
+    lastPending_ = nullptr;
+    lastPendingId_.clear();
+    lastRelationship_ = nullptr;
     saveRoots.clear();
     rootsWalked = false;
     idsReachedFromRoots.clear();
@@ -465,21 +505,27 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
     // Everything is laid out before the first file is written, so that what the folder held is
     // read before it is replaced.
     std::vector<std::pair<std::string, std::string>> files;
-    std::set<std::string> written(fileOrder_.begin(), fileOrder_.end());
-    std::vector<std::string> singleFileObjects;
+    std::unordered_set<std::string> written(fileOrder_.begin(), fileOrder_.end());
+    // The single file's objects are appended to its text as they are rendered.
+    std::string project = "{\n\t\"data\": [";
+    bool anyObject = false;
+    const auto appendToProject = [&](const auto& render) {
+        project += anyObject ? ",\n\t\t" : "\n\t\t";
+        anyObject = true;
+        render(project);
+    };
 
     for (const std::string& id : fileOrder_) {
         Json::Value relationships = mergedRelationships(id);
         if (mode_ == eSingleFile) {
-            singleFileObjects.emplace_back();
-            renderObject(id, std::move(relationships), 2, singleFileObjects.back());
+            appendToProject([&](std::string& out) { renderObject(id, std::move(relationships), kObjectLevel, out); });
             continue;
         }
         // A relationships file beside the object file replaces its relationships on load.
         const bool besideFile = isListed(id + ".relationships.json");
         std::string besideText = besideFile ? relationshipsFileText(relationships) : std::string();
         std::string content = kObjectFileStart;
-        renderObject(id, std::move(relationships), 2, content);
+        renderObject(id, std::move(relationships), kObjectLevel, content);
         content += kObjectFileEnd;
         files.emplace_back(id + ".json", std::move(content));
         if (besideFile) {
@@ -508,22 +554,16 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
                 continue;
             }
             written.insert(keptId);
-            const std::string text = renderJson(kept, 2);
             if (mode_ == eSingleFile) {
-                singleFileObjects.push_back(text);
+                appendToProject([&](std::string& out) { appendJson(out, kept, kObjectLevel); });
             } else if (held(keptId) != kept) {
-                files.emplace_back(keptId + ".json", objectFileText(text));
+                files.emplace_back(keptId + ".json", objectFileText(renderJson(kept, kObjectLevel)));
             }
         }
     }
     if (mode_ == eSingleFile) {
-        std::string content = "{\n\t\"data\": [";
-        for (std::size_t i = 0; i < singleFileObjects.size(); ++i) {
-            content += i == 0 ? "\n\t\t" : ",\n\t\t";
-            content += singleFileObjects[i];
-        }
-        content += singleFileObjects.empty() ? "]\n}\n" : "\n\t]\n}\n";
-        files.emplace_back(kProjectFileName, content);
+        project += anyObject ? "\n\t]\n}\n" : "]\n}\n";
+        files.emplace_back(kProjectFileName, std::move(project));
     }
 
     int result = eOk;

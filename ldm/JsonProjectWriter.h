@@ -114,9 +114,14 @@ private:
     std::string folder_;
     LumarekDataModel::EStorageMode mode_;
     std::uint32_t saveFlags_;
-    std::map<std::string, PendingObject> objects_;
+    std::unordered_map<std::string, PendingObject> objects_;
+    PendingObject* lastPending_ = nullptr;
+    std::string lastPendingId_;
     std::vector<std::string> fileOrder_;
     std::map<std::string, std::map<std::string, PendingRelationship>> relationships_;
+    PendingRelationship* lastRelationship_ = nullptr;
+    std::string lastRelationshipOwner_;
+    std::string lastRelationshipName_;
     std::set<std::string> forwardDataObjects_;
     std::unique_ptr<LumarekDataModel::LoadContext> held_;
     // Points into held_'s cache, or at a null value for what the folder does not hold.
