@@ -3,12 +3,16 @@
 #include "testing/jobservice/ZipInspect.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -75,6 +79,62 @@ TEST(ZipPackageTest, WritesFilesUnderTheirPartNames)
     EXPECT_EQ((*entries)[1].bytes, binary);
     EXPECT_EQ((*entries)[2].name, "Größe.file.lmk");
     EXPECT_EQ((*entries)[2].bytes, "umlaut");
+}
+
+// One compressor serves every part in turn: each part must come back whole, whatever its size
+// against the compressor's buffers, and after parts of every other size.
+TEST(ZipPackageTest, PartsOfEverySizeAroundTheCompressorsBuffersReadBackWhole)
+{
+    TempFolder folder;
+    std::uint32_t noise = 12345;
+    const auto bytesOf = [&noise](std::size_t size, bool repetitive) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            bytes[i] = repetitive ? static_cast<char>('a' + i % 7) : static_cast<char>(noise >> 24);
+        }
+        return bytes;
+    };
+    const std::vector<std::pair<std::string, std::string>> parts = {
+        {"a.empty", ""},
+        {"b.one", "x"},
+        {"c.below", bytesOf(65535, false)},
+        {"d.exact", bytesOf(65536, true)},
+        {"e.above", bytesOf(65537, false)},
+        {"f.empty", ""},
+        {"g.large", bytesOf(3u << 20, false) + bytesOf(1u << 20, true)},
+        {"h.small", "{\"a\":1}"},
+    };
+    Ks::Status status;
+    auto package = Ks::ZipPackage::create(folder.wide("out.zip"), status);
+    ASSERT_TRUE(package);
+    for (const auto& part : parts) {
+        folder.write(part.first, part.second);
+        ASSERT_NE(package->getRoot()->createPartFromFile(folder.wide(part.first), Ks::OS::utf8ToWide(part.first)),
+                  nullptr);
+    }
+    ASSERT_TRUE(package->save(status)) << status.message();
+
+    const auto entries = readZipEntries(folder.wide("out.zip"));
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ((*entries)[i].name, parts[i].first);
+        EXPECT_TRUE((*entries)[i].bytes == parts[i].second) << parts[i].first;
+    }
+    // The checksums and methods recorded in the archive, which unzip checks.
+    int code = 0;
+    zip_t* archive = zip_open((folder.path() / "out.zip").c_str(), ZIP_RDONLY, &code);
+    ASSERT_NE(archive, nullptr);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        zip_stat_t stat;
+        ASSERT_EQ(zip_stat_index(archive, i, 0, &stat), 0);
+        const std::string& bytes = parts[i].second;
+        EXPECT_EQ(stat.crc, crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())))
+            << parts[i].first;
+        EXPECT_EQ(stat.comp_method, bytes.empty() ? ZIP_CM_STORE : ZIP_CM_DEFLATE) << parts[i].first;
+    }
+    zip_discard(archive);
 }
 
 TEST(ZipPackageTest, EmptyPackageIsTheTwentyTwoByteEmptyArchiveEvenOverAnOldFile)
