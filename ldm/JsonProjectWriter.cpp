@@ -320,11 +320,12 @@ const Json::Value& JsonProjectWriter::held(const std::string& id)
     const Json::Value* found = &nullJson();
     // An object whose file the folder does not list is not read: most objects of a save are new.
     if (held_ != nullptr && (mode_ == eSingleFile || isListed(id + ".json"))) {
-        LumarekJson json;
+        // Taken in place from the load context's cache: a copy of a large object would cost as much
+        // as its parse.
         LumarekUniqueId lookup = LumarekUniqueId::Undefined();
-        if (lookup.assign(id) && held_->getObjectJson(lookup, json) == eOk) {
-            const auto stored = held_->jsonCache.find(id);
-            found = stored != held_->jsonCache.end() ? &stored->second : found;
+        const Json::Value* stored = nullptr;
+        if (lookup.assign(id) && held_->findObjectJson(lookup, stored) == eOk && stored != nullptr) {
+            found = stored;
         }
     }
     return *heldCache_.emplace(id, found).first->second;
@@ -441,7 +442,7 @@ void JsonProjectWriter::renderObject(const std::string& id, Json::Value&& relati
         out += first ? "\n" : ",\n";
         first = false;
         out.append(static_cast<std::size_t>(level + 1), '\t');
-        out += quoteJsonString(name);
+        appendQuotedJsonString(out, name);
         out += ": ";
     };
     out += '{';
@@ -452,9 +453,9 @@ void JsonProjectWriter::renderObject(const std::string& id, Json::Value&& relati
         }
     }
     beginMember("id");
-    out += quoteJsonString(id);
+    appendQuotedJsonString(out, id);
     beginMember("type");
-    out += quoteJsonString(object.typeName);
+    appendQuotedJsonString(out, object.typeName);
     beginMember("attributes");
     attributes.appendTo(out, level + 1);
     if (!relationships.empty()) {
@@ -539,8 +540,9 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
                 continue;
             }
             const Json::Value relationships = mergedRelationships(id);
+            static const Json::Value noRelationships(Json::objectValue);
             const Json::Value& heldRelationships = held(id)["relationships"];
-            const Json::Value previous = heldRelationships.isObject() ? heldRelationships : Json::Value(Json::objectValue);
+            const Json::Value& previous = heldRelationships.isObject() ? heldRelationships : noRelationships;
             if (relationships != previous) {
                 files.emplace_back(id + ".relationships.json", relationshipsFileText(relationships));
             }

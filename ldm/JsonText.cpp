@@ -10,7 +10,7 @@ namespace Ka::Ldm {
 namespace {
 
 using LumarekDataModel::formatJsonDouble;
-using LumarekDataModel::quoteJsonString;
+using LumarekDataModel::appendQuotedJsonString;
 
 void appendScalar(std::string& out, const Json::Value& value)
 {
@@ -18,7 +18,17 @@ void appendScalar(std::string& out, const Json::Value& value)
     case Json::intValue: out += std::to_string(value.asLargestInt()); break;
     case Json::uintValue: out += std::to_string(value.asLargestUInt()); break;
     case Json::realValue: out += formatJsonDouble(value.asDouble()); break;
-    case Json::stringValue: out += quoteJsonString(value.asString()); break;
+    case Json::stringValue: {
+        // The text in place, without a copy of it.
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        if (value.getString(&begin, &end)) {
+            appendQuotedJsonString(out, begin, static_cast<std::size_t>(end - begin));
+        } else {
+            out += "\"\"";
+        }
+        break;
+    }
     case Json::booleanValue: out += value.asBool() ? "true" : "false"; break;
     default: out += "null"; break;
     }
@@ -69,7 +79,9 @@ void appendJson(std::string& out, const Json::Value& value, int level)
         for (auto it = value.begin(); it != value.end(); ++it) {
             out += first ? "\n" : ",\n";
             appendIndent(out, level + 1);
-            out += quoteJsonString(it.name());
+            const char* nameEnd = nullptr;
+            const char* name = it.memberName(&nameEnd);
+            appendQuotedJsonString(out, name, static_cast<std::size_t>(nameEnd - name));
             out += ": ";
             appendJson(out, *it, level + 1);
             first = false;
@@ -145,7 +157,7 @@ void JsonObjectText::appendTo(std::string& out, int level) const
     for (const Member& m : members_) {
         out += first ? "\n" : ",\n";
         appendIndent(out, level + 1);
-        out += quoteJsonString(m.name);
+        appendQuotedJsonString(out, m.name);
         out += ": ";
         if (m.isText) {
             out += m.text;

@@ -31,35 +31,70 @@ std::string toLowerCase(const std::string& text)
     return lowered;
 }
 
+void appendEscapedJsonString(std::string& out, const char* text, std::size_t size)
+{
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = text[i];
+        const char* escaped = nullptr;
+        switch (c) {
+        case '\b': escaped = "\\b"; break;
+        case '\t': escaped = "\\t"; break;
+        case '\n': escaped = "\\n"; break;
+        case '\f': escaped = "\\f"; break;
+        case '\r': escaped = "\\r"; break;
+        case '"': escaped = "\\\""; break;
+        case '\\': escaped = "\\\\"; break;
+        default:
+            if (static_cast<unsigned char>(c) >= 0x20) {
+                continue;
+            }
+        }
+        // Runs of plain characters go over in one piece.
+        out.append(text + plain, i - plain);
+        plain = i + 1;
+        if (escaped != nullptr) {
+            out += escaped;
+        } else {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            out += buffer;
+        }
+    }
+    out.append(text + plain, size - plain);
+}
+
+void appendEscapedJsonString(std::string& out, const std::string& text)
+{
+    appendEscapedJsonString(out, text.data(), text.size());
+}
+
 std::string escapeJsonString(const std::string& text)
 {
     std::string out;
     out.reserve(text.size() + 2);
-    for (char c : text) {
-        switch (c) {
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                out += buffer;
-            } else {
-                out += c;
-            }
-        }
-    }
+    appendEscapedJsonString(out, text);
     return out;
+}
+
+void appendQuotedJsonString(std::string& out, const char* text, std::size_t size)
+{
+    out += '"';
+    appendEscapedJsonString(out, text, size);
+    out += '"';
+}
+
+void appendQuotedJsonString(std::string& out, const std::string& text)
+{
+    appendQuotedJsonString(out, text.data(), text.size());
 }
 
 std::string quoteJsonString(const std::string& text)
 {
-    return "\"" + escapeJsonString(text) + "\"";
+    std::string out;
+    out.reserve(text.size() + 2);
+    appendQuotedJsonString(out, text);
+    return out;
 }
 
 std::vector<std::string> splitString(const std::string& text, char separator)

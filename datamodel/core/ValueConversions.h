@@ -21,6 +21,11 @@ std::string toLowerCase(const std::string& text);
 // JSON string escaping: the named escapes, and \u00XX for every other byte below 0x20.
 std::string escapeJsonString(const std::string& text);
 std::string quoteJsonString(const std::string& text);
+// The same texts, appended to out.
+void appendEscapedJsonString(std::string& out, const std::string& text);
+void appendEscapedJsonString(std::string& out, const char* text, std::size_t size);
+void appendQuotedJsonString(std::string& out, const std::string& text);
+void appendQuotedJsonString(std::string& out, const char* text, std::size_t size);
 
 // The pieces between separators, as successive lines of a stream: an empty text gives none, a
 // final separator gives no empty last piece, two separators in a row give an empty piece.
