@@ -142,8 +142,58 @@ int createTemporaryBeside(const std::string& folder, const std::string& name, st
     return -1;
 }
 
-// Writes beside the target, then renames over it: rename replaces a link rather than following it,
-// and refuses to replace a folder.
+// Writes beside the target, then renames over it.
+template <typename Fill>
+bool replaceThroughNamedFile(const std::string& target, const std::string& folder, const std::string& name, Fill& fill)
+{
+    std::string temporary;
+    FileDescriptor fd(createTemporaryBeside(folder, name, temporary));
+    if (fd.get() < 0) {
+        return false;
+    }
+    bool ok = fill(fd.get());
+    ok = ::close(fd.release()) == 0 && ok;
+    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) {
+        return true;
+    }
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+// Gives the unnamed file a fresh name beside the target; false when no name could be had.
+bool linkUnderTemporaryName(const std::string& source, const std::string& folder, const std::string& name,
+                            std::string& temporary)
+{
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder + "." + name + ".";
+        std::uint64_t bits = random();
+        for (int i = 0; i < 6; ++i) {
+            temporary += kLetters[bits % (sizeof kLetters - 1)];
+            bits /= sizeof kLetters - 1;
+        }
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Names an unnamed file through the process's descriptor folder, where the system has one.
+bool canLinkUnnamedFiles()
+{
+    static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
+    return usable;
+}
+
+// Writes the content into a file without a name, which appears whole under the target's name or
+// not at all: a new target is linked in one step; an existing one is replaced by a rename, which
+// replaces a link rather than following it and refuses to replace a folder. Where the system has
+// no unnamed files, the content goes into a named file beside the target first.
 template <typename Fill>
 bool replaceFile(const std::string& target, Fill fill)
 {
@@ -153,14 +203,28 @@ bool replaceFile(const std::string& target, Fill fill)
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary;
-    FileDescriptor fd(createTemporaryBeside(folder, name, temporary));
-    if (fd.get() < 0) {
+    FileDescriptor unnamed(canLinkUnnamedFiles()
+                               ? ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                               : -1);
+    if (unnamed.get() < 0) {
+        return replaceThroughNamedFile(target, folder, name, fill);
+    }
+    if (!fill(unnamed.get())) {
         return false;
     }
-    bool ok = fill(fd.get());
-    ok = ::close(fd.release()) == 0 && ok;
-    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) {
+    const std::string source = "/proc/self/fd/" + std::to_string(unnamed.get());
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (::close(unnamed.release()) == 0) {
+            return true;
+        }
+        ::unlink(target.c_str());
+        return false;
+    }
+    std::string temporary;
+    if (errno != EEXIST || !linkUnderTemporaryName(source, folder, name, temporary)) {
+        return false;
+    }
+    if (::close(unnamed.release()) == 0 && ::rename(temporary.c_str(), target.c_str()) == 0) {
         return true;
     }
     ::unlink(temporary.c_str());

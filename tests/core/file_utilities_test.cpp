@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "datamodel/core/FileUtilities.h"
 #include "platform/os/FileSystem.h"
@@ -167,6 +171,53 @@ TEST(OperatingSystem, ReadWriteAndCreateDirectories)
 
     const std::vector<std::wstring> names = Ks::OS::listDirectory(Ks::OS::utf8ToWide(folder.path()) + L"\\one");
     EXPECT_EQ(names, std::vector<std::wstring>{L"two"});
+}
+
+// What a write finds at the target: nothing, a file, a link, a dangling link, a folder. The target
+// is replaced whole or left as it was, a link's destination is never written through, the new
+// file has the usual mode under the umask, and nothing else is left in the folder.
+TEST(OperatingSystem, WriteReplacesWhatItFindsWholeOrNotAtAll)
+{
+    namespace fs = std::filesystem;
+    enum class Before { eNothing, eFile, eLink, eDanglingLink, eFolder };
+    struct Case { const char* name; Before before; bool written; };
+    const Case cases[] = {
+        {"new", Before::eNothing, true},
+        {"file", Before::eFile, true},
+        {"link", Before::eLink, true},
+        {"dangling", Before::eDanglingLink, true},
+        {"folder", Before::eFolder, false},
+    };
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string destination = folder.write("destination", "kept");
+        const fs::path target = fs::path(folder.path()) / "target";
+        switch (c.before) {
+        case Before::eNothing: break;
+        case Before::eFile: folder.write("target", "old content that is longer"); break;
+        case Before::eLink: fs::create_symlink(destination, target); break;
+        case Before::eDanglingLink: fs::create_symlink(folder.file("nowhere"), target); break;
+        case Before::eFolder: fs::create_directory(target); break;
+        }
+        EXPECT_EQ(Ks::OS::writeFile(Ks::OS::utf8ToWide(target.string()), "new"), c.written) << c.name;
+        EXPECT_EQ(folder.read("destination"), "kept") << c.name;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"destination", "target"})) << c.name;
+        if (!c.written) {
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(target))) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << c.name;
+        EXPECT_EQ(folder.read("target"), "new") << c.name;
+        const auto permissions = static_cast<mode_t>(fs::status(target).permissions());
+        EXPECT_EQ(permissions, static_cast<mode_t>(0666 & ~mask)) << c.name;
+    }
 }
 
 TEST(OperatingSystem, RandomUuidsAndTheirFailureControl)
