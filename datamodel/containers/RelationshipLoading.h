@@ -26,12 +26,13 @@ namespace LumarekDataModel {
 namespace detail {
 
 // One related object ready to be read: created as the entry's class (or, for a class this library
-// lacks, as T holding the stored data), with its id and its object JSON.
+// lacks, as T holding the stored data), with its id and its object JSON, which points into the load
+// context's cache.
 template <class T>
 struct RelatedObject {
     std::shared_ptr<T> object;
     LumarekUniqueId id;
-    LumarekJson json;
+    const Json::Value* json = nullptr;
 };
 
 // A value with a text of its own (a string, a number, a boolean or null).
@@ -121,8 +122,8 @@ int prepareRelatedObject(LoadContext& context, const std::string& idText, const 
         if (code != eOk) {
             return report(code, MessageTexts::cannotGetObject(idText));
         }
-        created->setForwardData(LumarekJson(*unknownJson));
-        const LumarekJson relationships(context.getRelationships(unknownId));
+        created->setForwardData(LumarekJson::viewOf(*unknownJson));
+        const LumarekJson relationships = LumarekJson::viewOf(context.getRelationships(unknownId));
         created->setForwardRelationships(relationships);
         created->setForwardObjects(collectForwardRelatedObjects(*created, context, relationships));
         report(eInfoUnknownData, MessageTexts::unknownTypeLoadedAs(typeText, idText, T::staticTypeName(), ownerId.toString()));
@@ -135,7 +136,7 @@ int prepareRelatedObject(LoadContext& context, const std::string& idText, const 
     if (!related.id.assign(idText)) {
         return report(eErrorInvalidObjectId, MessageTexts::invalidObjectId(idText));
     }
-    const int code = context.getObjectJson(related.id, related.json);
+    const int code = context.findObjectJson(related.id, related.json);
     if (code != eOk) {
         return report(code, MessageTexts::cannotGetObject(idText));
     }

@@ -40,15 +40,16 @@ int loadObjectJson(const std::string& folder, const std::string& id, Json::Value
         return eErrorReadFailed;
     }
     // Any other shape than {"data": [object, ...]} is a file we cannot use.
-    const Json::Value& root = file.second;
+    Json::Value& root = file.second;
     if (!root.isObject() || !root.isMember("data")) {
         return eErrorSyntax;
     }
-    const Json::Value& data = root["data"];
+    Json::Value& data = root["data"];
     if (!data.isArray() || data.empty() || !data[0u].isObject()) {
         return eErrorSyntax;
     }
-    object = data[0u];
+    // The parsed file is dropped afterwards: its object is moved out, not copied.
+    object.swap(data[0u]);
 
     const std::string relationshipsFile = id + ".relationships.json";
     if (fileExists(folder, relationshipsFile)) {
@@ -59,9 +60,9 @@ int loadObjectJson(const std::string& folder, const std::string& id, Json::Value
         if (relationships.first != eOk) {
             return eErrorReadFailed;
         }
-        const Json::Value& rootValue = relationships.second;
+        Json::Value& rootValue = relationships.second;
         if (rootValue.isObject() && rootValue.isMember("relationships") && !rootValue["relationships"].isNull()) {
-            object["relationships"] = rootValue["relationships"];
+            object["relationships"].swap(rootValue["relationships"]);
         }
     }
     // Relationships of any other kind than an object would be walked as if they were one.
