@@ -72,6 +72,14 @@ int loadObjectJson(const std::string& folder, const std::string& id, Json::Value
     return eOk;
 }
 
+// Building a reader costs more than parsing a small object file: each thread keeps one, with the
+// builder's default settings. A parse starts afresh, whatever the last one left.
+Json::CharReader& jsonReader()
+{
+    thread_local const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    return *reader;
+}
+
 bool isNonEmptyObject(const Json::Value& value)
 {
     return value.isObject() && !value.empty();
@@ -236,12 +244,10 @@ std::pair<int, Json::Value> readJsonFile(const std::string& path)
     if (!Ks::OS::readFile(utf8ToWide(path), content)) {
         return {eErrorCannotLoad, Json::Value()};
     }
-    Json::CharReaderBuilder builder;
     Json::Value root;
     std::string errors;
     try {
-        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        if (!reader->parse(content.data(), content.data() + content.size(), &root, &errors)) {
+        if (!jsonReader().parse(content.data(), content.data() + content.size(), &root, &errors)) {
             return {jsonParseErrorCode(errors), Json::Value()};
         }
     } catch (const Json::Exception&) {
