@@ -257,19 +257,12 @@ TEST(ArrayRelationshipLoading, APartialLoadListingATypeReadsTheOthers)
     EXPECT_EQ(loads.state, ePartiallyLoaded);
 }
 
-TEST(PointerRelationshipLoading, FailuresReportWithThePointersContext)
+namespace {
+
+// Each case's relationships make a pointer's load fail with its code and one error, and leave the
+// pointer new and empty.
+void expectPointerFailures(const std::vector<FailureCase>& cases)
 {
-    const std::string owner = ownerId;
-    Json::Value single(Json::objectValue);
-    single["data"] = entry(firstId, "Sphere");
-    const std::vector<FailureCase> cases = {
-        {"no relationships", Json::Value(), -9996, "Cannot find relationships for object: " + owner},
-        {"\"data\" an array", relationshipsWith("encoding", dataArray({entry(firstId, "MeshEncodingBase")})), -9995,
-         "Incorrect syntax in relationships: " + owner},
-        {"created object is not a T", relationshipsWith("encoding", single), -9987,
-         "Error while reading object of type \"Sphere\" from .json file. C++ type doesn't match type from .json. "
-         "Object has been skipped."},
-    };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.situation);
         CachedProject project;
@@ -284,6 +277,24 @@ TEST(PointerRelationshipLoading, FailuresReportWithThePointersContext)
         EXPECT_FALSE(encoding.target);
         EXPECT_EQ(encoding.state, eNew);
     }
+}
+
+} // namespace
+
+TEST(PointerRelationshipLoading, FailuresReportWithThePointersContext)
+{
+    const std::string owner = ownerId;
+    Json::Value single(Json::objectValue);
+    single["data"] = entry(firstId, "Sphere");
+    const std::vector<FailureCase> cases = {
+        {"no relationships", Json::Value(), -9996, "Cannot find relationships for object: " + owner},
+        {"\"data\" an array", relationshipsWith("encoding", dataArray({entry(firstId, "MeshEncodingBase")})), -9995,
+         "Incorrect syntax in relationships: " + owner},
+        {"created object is not a T", relationshipsWith("encoding", single), -9987,
+         "Error while reading object of type \"Sphere\" from .json file. C++ type doesn't match type from .json. "
+         "Object has been skipped."},
+    };
+    expectPointerFailures(cases);
 }
 
 TEST(PointerRelationshipLoading, APartialLoadKeepsOnlyTheTargetsId)
@@ -325,20 +336,7 @@ TEST(PointerRelationshipLoading, EachStepReportsItsCodeAndText)
          std::string("Cannot get object: \"") + secondId + ".json\""},
         {"empty id", single(entry("", "MeshEncodingBase")), -9968, "Cannot get object: \".json\""},
     };
-    for (const FailureCase& c : cases) {
-        SCOPED_TRACE(c.situation);
-        CachedProject project;
-        project.owner(c.relationships);
-        LumarekPtr<MeshEncodingBase> encoding;
-        EXPECT_EQ(encoding.readRelationship(project.context, property("Encoding"), idOf(ownerId), &project.log,
-                                            &project.options),
-                  c.code);
-        ASSERT_EQ(project.log.errors.size(), 1u);
-        EXPECT_EQ(project.log.errors[0].text, c.text);
-        EXPECT_EQ(project.log.errors[0].typeName, "LumarekPtr<MeshEncodingBase>");
-        EXPECT_FALSE(encoding.target);
-        EXPECT_EQ(encoding.state, eNew);
-    }
+    expectPointerFailures(cases);
 }
 
 TEST(PointerRelationshipLoading, TheOutcomesSetTargetSavedAndRemovedTargetsAndState)
