@@ -12,8 +12,8 @@
 #include "ldm/JsonProjectWriter.h"
 #include "ldm/ProjectLoading.h"
 #include "support/CatalogueChecks.h"
-#include "tests/core/TempFolder.h"
 #include "support/ProjectFiles.h"
+#include "tests/core/TempFolder.h"
 
 using namespace LumarekDataModel;
 using ProjectFiles::allMessages;

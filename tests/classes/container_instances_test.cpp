@@ -20,8 +20,8 @@
 #include "datamodel/core/ValueConversions.h"
 #include "ldm/JsonProjectWriter.h"
 #include "ldm/ProjectLoading.h"
-#include "tests/core/TempFolder.h"
 #include "support/ProjectFiles.h"
+#include "tests/core/TempFolder.h"
 
 using namespace LumarekDataModel;
 using ProjectFiles::allMessages;

@@ -17,10 +17,10 @@
 #include "datamodel/containers/LumarekPtrImpl.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/MessageLog.h"
+#include "support/ProjectFiles.h"
 #include "support/RecordingSaveContext.h"
 #include "tests/core/TempFolder.h"
 #include "tests/core/TestObjectClass.h"
-#include "support/ProjectFiles.h"
 
 using namespace LumarekDataModel;
 using ProjectFiles::cleanUp;

@@ -10,9 +10,9 @@
 #include "datamodel/classes/LumarekClasses.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/MessageLog.h"
+#include "support/ProjectFiles.h"
 #include "support/RecordingSaveContext.h"
 #include "tests/core/TempFolder.h"
-#include "support/ProjectFiles.h"
 
 using namespace LumarekDataModel;
 using ProjectFiles::cleanUp;

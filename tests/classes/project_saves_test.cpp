@@ -20,8 +20,8 @@
 #include "ldm/JsonProjectWriter.h"
 #include "ldm/JsonText.h"
 #include "ldm/ProjectLoading.h"
-#include "tests/core/TempFolder.h"
 #include "support/ProjectFiles.h"
+#include "tests/core/TempFolder.h"
 
 using namespace LumarekDataModel;
 using ProjectFiles::allMessages;

@@ -28,9 +28,9 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/Uuid.h"
 #include "support/ClassTables.h"
+#include "support/ProjectFiles.h"
 #include "support/RegisteredNames.h"
 #include "tests/core/TempFolder.h"
-#include "support/ProjectFiles.h"
 
 using namespace LumarekDataModel;
 using ProjectFiles::allMessages;

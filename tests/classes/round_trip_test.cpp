@@ -12,8 +12,8 @@
 #include "datamodel/core/MessageLog.h"
 #include "ldm/JsonProjectWriter.h"
 #include "ldm/ProjectLoading.h"
-#include "tests/core/TempFolder.h"
 #include "support/ProjectFiles.h"
+#include "tests/core/TempFolder.h"
 
 using namespace LumarekDataModel;
 using ProjectFiles::allMessages;
