@@ -171,10 +171,11 @@ public:
         case ePropertyFloat: return present ? readReal(attribute, propertyMember<float>(object_, d)) : eOk;
         case ePropertyDouble: return present ? readReal(attribute, propertyMember<double>(object_, d)) : eOk;
         case ePropertyJson:
+            // Assigned from a view: the value is copied once, into the member.
             if (json_.isObject() && json_.isMember(d.name)) {
-                propertyMember<LumarekJson>(object_, d) = LumarekJson(json_[d.name]);
+                propertyMember<LumarekJson>(object_, d) = LumarekJson::viewOf(json_[d.name]);
             } else if (present) {
-                propertyMember<LumarekJson>(object_, d) = LumarekJson(attribute);
+                propertyMember<LumarekJson>(object_, d) = LumarekJson::viewOf(attribute);
             }
             return eOk;
         case ePropertyExternalSerializer:
