@@ -36,17 +36,22 @@ int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& c
     if (file.first != eOk) {
         return eErrorSyntax;
     }
-    const Json::Value& root = file.second;
+    Json::Value& root = file.second;
     if (!root.isObject() || !root.isMember("data") || !root["data"].isArray()) {
         return eErrorSyntax;
     }
-    for (const Json::Value& object : root["data"]) {
+    // The parsed file is dropped afterwards: each object is moved into the cache, not copied. Of
+    // objects sharing an id the first is kept.
+    for (Json::Value& object : root["data"]) {
         if (!object.isObject() || !object.isMember("id") || !object["id"].isString()) {
             continue;
         }
         const std::string id = object["id"].asString();
         if (isValidId(id, false, true)) {
-            context.jsonCache.emplace(id, object);
+            const auto slot = context.jsonCache.try_emplace(id);
+            if (slot.second) {
+                slot.first->second.swap(object);
+            }
         }
     }
     return eOk;
@@ -70,15 +75,15 @@ int createLoadContext(const std::string& folder, EStorageMode mode, LoadContext&
 int readObject(LoadContext& context, LumarekObject& object, const LumarekUniqueId& id, MessageLog* messages,
                const LoadOptions& options)
 {
-    LumarekJson json;
-    const int code = context.getObjectJson(id, json);
+    const Json::Value* cached = nullptr;
+    const int code = context.findObjectJson(id, cached);
     if (code != eOk) {
         return messages->addMessage(code, MessageTexts::cannotGetObject(id.toString()).c_str(),
                                     ObjectRef{id.toString(), std::string()});
     }
     // Nothing a file holds may end the caller: whatever escapes the read becomes a code.
     try {
-        return object.read(context, json, messages, &options);
+        return object.read(context, LumarekJson::viewOf(*cached), messages, &options);
     } catch (const Json::Exception& error) {
         return messages->addMessage(eErrorSyntax, MessageTexts::malformedJson(id.toString(), error.what()).c_str(),
                                     ObjectRef{id.toString(), std::string()});

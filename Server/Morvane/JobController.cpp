@@ -178,6 +178,7 @@ JobController::EStatus JobController::endStatus() const
 JobController::EStatus JobController::execute()
 {
     bool jobExists = false;
+    bool hasJobId = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (record_ == nullptr) {
@@ -185,11 +186,12 @@ JobController::EStatus JobController::execute()
         }
         record_->startTicks = currentSystemTicks();
         jobExists = record_->jobExists;
-        if (jobExists && !record_->jobId.has_value()) {
-            // Nothing to follow: asking the service would need the id.
-            logError("JobController: the job exists but the record holds no job id");
-            return eNoSolverInfo;
-        }
+        hasJobId = record_->jobId.has_value();
+    }
+    if (jobExists && !hasJobId) {
+        // Nothing to follow: asking the service would need the id.
+        logError("JobController: the job exists but the record holds no job id");
+        return eNoSolverInfo;
     }
 
     if (!jobExists) {

@@ -146,7 +146,7 @@ int LumarekObjectsArray<T>::read(LoadContext& context, const LumarekJson& value,
         std::unordered_set<std::string> ids = detail::idsOf(elements);
         const Json::Value& list = *value.getValue();
         for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
-            const int code = readElement(context, LumarekJson(list[i]), messages, options, ids);
+            const int code = readElement(context, LumarekJson::viewOf(list[i]), messages, options, ids);
             if (code != eOk) {
                 result = code;
             }
@@ -280,7 +280,7 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
             unloadedIds.push_back(related.id);
             continue;
         }
-        current = related.object->read(context, related.json, messages, options);
+        current = related.object->read(context, LumarekJson::viewOf(*related.json), messages, options);
         if (getMessageSeverity(current) == eError) {
             return current;
         }

@@ -157,7 +157,7 @@ int LumarekPtr<T>::readRelationship(LoadContext& context, const PropertyDescript
         if (detail::skippedByPartialLoad(*options, *related.object)) {
             targetId = related.id;
         } else {
-            const int code = related.object->read(context, related.json, messages, options);
+            const int code = related.object->read(context, LumarekJson::viewOf(*related.json), messages, options);
             if (code != eOk && getMessageSeverity(code) == eError) {
                 return code;
             }

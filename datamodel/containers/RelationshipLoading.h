@@ -12,6 +12,7 @@
 
 #include <json/value.h>
 
+#include "datamodel/core/ExternalBase.h"
 #include "datamodel/core/TypeRegistry.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/LoadOptions.h"
@@ -26,12 +27,13 @@ namespace LumarekDataModel {
 namespace detail {
 
 // One related object ready to be read: created as the entry's class (or, for a class this library
-// lacks, as T holding the stored data), with its id and its object JSON.
+// lacks, as T holding the stored data), with its id and its object JSON, which points into the load
+// context's cache.
 template <class T>
 struct RelatedObject {
     std::shared_ptr<T> object;
-    LumarekUniqueId id;
-    LumarekJson json;
+    LumarekUniqueId id = LumarekUniqueId::Undefined();
+    const Json::Value* json = nullptr;
 };
 
 // A value with a text of its own (a string, a number, a boolean or null).
@@ -97,16 +99,34 @@ inline bool skippedByPartialLoad(const LoadOptions& options, const LumarekObject
     return options.partialLoad != 0 && (options.skippedTypes.empty() || isTypeListed(options.skippedTypes, &object));
 }
 
+// Gives an object made without an id the id its read will give it: the JSON's "id" where the read
+// takes that (data files read none). Where the read keeps the id the object has, that is a new one,
+// as for any object made.
+inline void giveReadId(LumarekUniqueObject& object, const Json::Value& json)
+{
+    std::string text;
+    const bool readsJsonId = dynamic_cast<const ExternalBase*>(&object) == nullptr && memberText(json, "id", text) &&
+                             !text.empty() && isValidId(text, true, true);
+    if (readsJsonId) {
+        object.id.assign(text);
+    } else {
+        object.id = LumarekUniqueId();
+    }
+}
+
 // Fills related from the entry. Returns 0 when it is ready, eWarningUnknownType when the entry is to
 // be skipped, or the error code; every problem is reported through report(code, text).
 template <class T, class Report>
 int prepareRelatedObject(LoadContext& context, const std::string& idText, const std::string& typeText,
                          const LumarekUniqueId& ownerId, bool quoteTypeDoubly, Report report, RelatedObject<T>& related)
 {
-    std::shared_ptr<LumarekUniqueObject> created = TypeRegistry::createObject(typeText);
+    // Made without an id of its own: it is given one below, once its JSON is found. An object that
+    // fails before that is dropped.
+    const LumarekUniqueId& noId = LumarekUniqueId::Undefined();
+    std::shared_ptr<LumarekUniqueObject> created = TypeRegistry::createObject(typeText, noId);
     if (!created) {
         // A class this library lacks: keep its data with an object of the declared element type.
-        created = TypeRegistry::createObject(T::staticTypeName());
+        created = TypeRegistry::createObject(T::staticTypeName(), noId);
         if (!created) {
             report(eWarningUnknownType, MessageTexts::unknownTypeSkipped(typeText, idText, ownerId.toString()));
             return eWarningUnknownType;
@@ -121,8 +141,8 @@ int prepareRelatedObject(LoadContext& context, const std::string& idText, const 
         if (code != eOk) {
             return report(code, MessageTexts::cannotGetObject(idText));
         }
-        created->setForwardData(LumarekJson(*unknownJson));
-        const LumarekJson relationships(context.getRelationships(unknownId));
+        created->setForwardData(LumarekJson::viewOf(*unknownJson));
+        const LumarekJson relationships = LumarekJson::viewOf(context.getRelationships(unknownId));
         created->setForwardRelationships(relationships);
         created->setForwardObjects(collectForwardRelatedObjects(*created, context, relationships));
         report(eInfoUnknownData, MessageTexts::unknownTypeLoadedAs(typeText, idText, T::staticTypeName(), ownerId.toString()));
@@ -135,10 +155,11 @@ int prepareRelatedObject(LoadContext& context, const std::string& idText, const 
     if (!related.id.assign(idText)) {
         return report(eErrorInvalidObjectId, MessageTexts::invalidObjectId(idText));
     }
-    const int code = context.getObjectJson(related.id, related.json);
+    const int code = context.findObjectJson(related.id, related.json);
     if (code != eOk) {
         return report(code, MessageTexts::cannotGetObject(idText));
     }
+    giveReadId(*related.object, *related.json);
     return eOk;
 }
 

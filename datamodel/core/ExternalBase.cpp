@@ -85,8 +85,8 @@ void ExternalBase::loadFileEntry(LoadContext& context, const LumarekUniqueId& ow
     }
     LumarekUniqueId fileId = LumarekUniqueId::Undefined();
     fileId.assign(idText);
-    LumarekJson stored;
-    const int code = context.getObjectJson(fileId, stored);
+    const Json::Value* stored = nullptr;
+    const int code = context.findObjectJson(fileId, stored);
     if (code != eOk) {
         reportMessage(messages, code, MessageTexts::cannotLoadObject(joinPath(context.getFolder(), idText)).c_str());
         return;
@@ -95,7 +95,7 @@ void ExternalBase::loadFileEntry(LoadContext& context, const LumarekUniqueId& ow
 
     // The data file's name is built from the validated id and a plain extension only.
     std::string extension;
-    const Json::Value& json = *stored.getValue();
+    const Json::Value& json = *stored;
     const bool hasExtension = json.isMember("attributes") && stringMember(json["attributes"], "extension", extension);
     if (hasExtension && !isPlainFileName(extension)) {
         reportMessage(messages, eErrorSyntax, MessageTexts::invalidDataFileName(extension).c_str());

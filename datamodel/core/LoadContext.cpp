@@ -24,44 +24,86 @@ const Json::Value& nullValue()
     return value;
 }
 
-// Reads an object file and its relationships file into one object JSON; no cache involved.
-int loadObjectJson(const std::string& folder, const std::string& id, Json::Value& object)
+// 0 when the folder holds the file as one of its own regular files, -9994 when it holds no such
+// name, -9996 when the entry is of another kind. A link leading out of the folder, a FIFO or a device
+// is not a file of this project.
+int askSystemForFile(const std::string& folder, const std::string& name)
 {
-    const std::string objectFile = id + ".json";
-    if (!fileExists(folder, objectFile)) {
+    if (!fileExists(folder, name)) {
         return eErrorObjectFileNotFound;
     }
-    // A link leading out of the folder, a FIFO or a device is not an object file of this project.
-    if (!isRegularFileInFolder(joinPath(folder, objectFile), folder)) {
+    if (!isRegularFileInFolder(joinPath(folder, name), folder)) {
         return eErrorReadFailed;
     }
-    auto file = readJsonFile(joinPath(folder, objectFile));
+    return eOk;
+}
+
+// As askSystemForFile, answered from the folder's listing where it knows the name.
+int checkFile(LoadContext& context, const std::string& name)
+{
+    switch (context.findInListing(name)) {
+    case LoadContext::Listed::eAbsent: return eErrorObjectFileNotFound;
+    case LoadContext::Listed::ePlainFile: return eOk;
+    case LoadContext::Listed::eUnknown: break;
+    }
+    return askSystemForFile(context.getFolder(), name);
+}
+
+// Parses a file that checkFile let through. A file that cannot be read after all is checked
+// with the system again, so an entry changed since the listing answers as it would have.
+std::pair<int, Json::Value> readCheckedFile(const std::string& folder, const std::string& name)
+{
+    auto file = readJsonFile(joinPath(folder, name));
+    if (file.first == eErrorCannotLoad) {
+        const int found = askSystemForFile(folder, name);
+        file.first = found != eOk ? found : eErrorCannotLoad;
+    }
+    return file;
+}
+
+// Reads an object file and its relationships file into one object JSON; no cache involved.
+int loadObjectJson(LoadContext& context, const std::string& id, Json::Value& object)
+{
+    const std::string& folder = context.getFolder();
+    const std::string objectFile = id + ".json";
+    const int found = checkFile(context, objectFile);
+    if (found != eOk) {
+        return found;
+    }
+    auto file = readCheckedFile(folder, objectFile);
+    if (file.first == eErrorObjectFileNotFound) {
+        return eErrorObjectFileNotFound;
+    }
     if (file.first != eOk) {
         return eErrorReadFailed;
     }
     // Any other shape than {"data": [object, ...]} is a file we cannot use.
-    const Json::Value& root = file.second;
+    Json::Value& root = file.second;
     if (!root.isObject() || !root.isMember("data")) {
         return eErrorSyntax;
     }
-    const Json::Value& data = root["data"];
+    Json::Value& data = root["data"];
     if (!data.isArray() || data.empty() || !data[0u].isObject()) {
         return eErrorSyntax;
     }
-    object = data[0u];
+    // The parsed file is dropped afterwards: its object is moved out, not copied.
+    object.swap(data[0u]);
 
     const std::string relationshipsFile = id + ".relationships.json";
-    if (fileExists(folder, relationshipsFile)) {
-        if (!isRegularFileInFolder(joinPath(folder, relationshipsFile), folder)) {
+    const int relationshipsFound = checkFile(context, relationshipsFile);
+    if (relationshipsFound == eErrorReadFailed) {
+        return eErrorReadFailed;
+    }
+    if (relationshipsFound == eOk) {
+        auto relationships = readCheckedFile(folder, relationshipsFile);
+        if (relationships.first == eErrorObjectFileNotFound) {
+            relationships.first = eOk;
+        } else if (relationships.first != eOk) {
             return eErrorReadFailed;
         }
-        auto relationships = readJsonFile(joinPath(folder, relationshipsFile));
-        if (relationships.first != eOk) {
-            return eErrorReadFailed;
-        }
-        const Json::Value& rootValue = relationships.second;
+        Json::Value& rootValue = relationships.second;
         if (rootValue.isObject() && rootValue.isMember("relationships") && !rootValue["relationships"].isNull()) {
-            object["relationships"] = rootValue["relationships"];
+            object["relationships"].swap(rootValue["relationships"]);
         }
     }
     // Relationships of any other kind than an object would be walked as if they were one.
@@ -69,6 +111,14 @@ int loadObjectJson(const std::string& folder, const std::string& id, Json::Value
         return eErrorSyntax;
     }
     return eOk;
+}
+
+// Building a reader costs more than parsing a small object file: each thread keeps one, with the
+// builder's default settings. A parse starts afresh, whatever the last one left.
+Json::CharReader& jsonReader()
+{
+    thread_local const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    return *reader;
 }
 
 bool isNonEmptyObject(const Json::Value& value)
@@ -199,7 +249,7 @@ int LoadContext::findObjectJson(const LumarekUniqueId& id, const Json::Value*& o
     }
     Json::Value object;
     try {
-        const int code = loadObjectJson(folder, text, object);
+        const int code = loadObjectJson(*this, text, object);
         if (code != eOk) {
             return code;
         }
@@ -224,6 +274,28 @@ const Json::Value& LoadContext::getRelationships(const LumarekUniqueId& id)
     return object["relationships"];
 }
 
+LoadContext::Listed LoadContext::findInListing(const std::string& name)
+{
+    if (!listingTaken_) {
+        listingTaken_ = true;
+        std::vector<Ks::OS::DirectoryEntry> entries;
+        // Without a folder, file names are joined as joinPath does it: the system is asked.
+        listingUsable_ = !folder.empty() && Ks::OS::listDirectoryEntries(utf8ToWide(folder), entries);
+        listing_.reserve(entries.size());
+        for (const Ks::OS::DirectoryEntry& entry : entries) {
+            listing_.emplace(wideToUtf8(entry.name), entry.isPlainRegularFile);
+        }
+    }
+    if (!listingUsable_) {
+        return Listed::eUnknown;
+    }
+    const auto found = listing_.find(name);
+    if (found == listing_.end()) {
+        return Listed::eAbsent;
+    }
+    return found->second ? Listed::ePlainFile : Listed::eUnknown;
+}
+
 bool LoadContext::isOnLoadPath(const std::string& id) const
 {
     return std::find(loadPath.begin(), loadPath.end(), id) != loadPath.end();
@@ -235,12 +307,10 @@ std::pair<int, Json::Value> readJsonFile(const std::string& path)
     if (!Ks::OS::readFile(utf8ToWide(path), content)) {
         return {eErrorCannotLoad, Json::Value()};
     }
-    Json::CharReaderBuilder builder;
     Json::Value root;
     std::string errors;
     try {
-        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        if (!reader->parse(content.data(), content.data() + content.size(), &root, &errors)) {
+        if (!jsonReader().parse(content.data(), content.data() + content.size(), &root, &errors)) {
             return {jsonParseErrorCode(errors), Json::Value()};
         }
     } catch (const Json::Exception&) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,17 @@ public:
     // object read through the context is rewritten at the next save.
     bool converted = false;
     std::vector<std::string> loadPath;
+
+    // How the folder's listing, taken at the first file looked up, knows a name: not there, a
+    // regular file of the folder itself, or unknown (another kind of entry, or no listing) so that
+    // the system is asked. Spares each lookup its calls to the system.
+    enum class Listed { eAbsent, ePlainFile, eUnknown };
+    Listed findInListing(const std::string& name);
+
+private:
+    bool listingTaken_ = false;
+    bool listingUsable_ = false;
+    std::unordered_map<std::string, bool> listing_; // name, whether a regular file itself
 };
 
 // Keeps an id on the load path for the lifetime of the guard.

@@ -2,15 +2,29 @@
 
 namespace LumarekDataModel {
 
-LumarekJson::LumarekJson() : value_(std::make_unique<Json::Value>()) {}
+LumarekJson::LumarekJson() : owned_(std::make_unique<Json::Value>()), value_(owned_.get()) {}
 
-LumarekJson::LumarekJson(const Json::Value& value) : value_(std::make_unique<Json::Value>(value)) {}
+LumarekJson::LumarekJson(const Json::Value& value) : owned_(std::make_unique<Json::Value>(value)), value_(owned_.get()) {}
 
-LumarekJson::LumarekJson(const LumarekJson& other) : value_(std::make_unique<Json::Value>(*other.value_)) {}
+LumarekJson::LumarekJson(const LumarekJson& other)
+    : owned_(std::make_unique<Json::Value>(*other.value_)), value_(owned_.get())
+{
+}
+
+LumarekJson::LumarekJson(const Json::Value& value, View) : value_(const_cast<Json::Value*>(&value)) {}
+
+LumarekJson LumarekJson::viewOf(const Json::Value& value) { return LumarekJson(value, View{}); }
 
 LumarekJson& LumarekJson::operator=(const LumarekJson& other)
 {
-    if (this != &other) {
+    if (this == &other) {
+        return *this;
+    }
+    // Assigning to a view gives it a value of its own: the viewed value is not written through.
+    if (!owned_) {
+        owned_ = std::make_unique<Json::Value>(*other.value_);
+        value_ = owned_.get();
+    } else {
         *value_ = *other.value_;
     }
     return *this;

@@ -17,7 +17,11 @@ public:
     LumarekJson& operator=(const LumarekJson& other);
     virtual ~LumarekJson();
 
-    Json::Value* getValue() const { return value_.get(); }
+    // Refers to a value held elsewhere instead of copying it, for handing a cached value to a read;
+    // the value must outlive the view. Copies of a view own their value.
+    static LumarekJson viewOf(const Json::Value& value);
+
+    Json::Value* getValue() const { return value_; }
 
     bool isNull() const;
     bool isArray() const;
@@ -37,7 +41,11 @@ public:
     LumarekJson operator[](unsigned index) const;
 
 private:
-    std::unique_ptr<Json::Value> value_;
+    struct View {};
+    LumarekJson(const Json::Value& value, View);
+
+    std::unique_ptr<Json::Value> owned_; // empty for a view
+    Json::Value* value_;
 };
 
 } // namespace LumarekDataModel

@@ -11,9 +11,26 @@ const PropertyDescriptor uniqueObjectProperties[] = {
 };
 LUMAREK_PROPERTY_TABLE_END
 
+thread_local const LumarekUniqueId* presetId = nullptr;
+
+// The preset id once, else a new one.
+LumarekUniqueId initialId()
+{
+    if (presetId == nullptr) {
+        return LumarekUniqueId();
+    }
+    LumarekUniqueId id = *presetId;
+    presetId = nullptr;
+    return id;
+}
+
 } // namespace
 
-LumarekUniqueObject::LumarekUniqueObject(const char* /*typeName*/) : LumarekObject(), id(), externalData() {}
+LumarekUniqueObject::PresetId::PresetId(const LumarekUniqueId& id) { presetId = &id; }
+
+LumarekUniqueObject::PresetId::~PresetId() { presetId = nullptr; }
+
+LumarekUniqueObject::LumarekUniqueObject(const char* /*typeName*/) : LumarekObject(), id(initialId()), externalData() {}
 
 LumarekUniqueObject::LumarekUniqueObject(const LumarekUniqueObject& other) = default;
 

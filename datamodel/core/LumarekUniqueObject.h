@@ -40,6 +40,16 @@ public:
     bool mustWriteFile(std::uint32_t saveFlags, const std::string& targetFolder, EStorageMode mode);
 
     LumarekUniqueId id;
+    // While a guard lives, the next unique object made on this thread takes the guard's id instead
+    // of a new one: an object whose read gives it a known id needs no random id of its own.
+    class PresetId {
+    public:
+        explicit PresetId(const LumarekUniqueId& id);
+        ~PresetId();
+        PresetId(const PresetId&) = delete;
+        PresetId& operator=(const PresetId&) = delete;
+    };
+
     // The attributes' "ExternalData": group name, then key, then text.
     std::map<std::string, std::map<std::string, std::string>> externalData;
 };

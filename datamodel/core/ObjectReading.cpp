@@ -171,17 +171,18 @@ public:
         case ePropertyFloat: return present ? readReal(attribute, propertyMember<float>(object_, d)) : eOk;
         case ePropertyDouble: return present ? readReal(attribute, propertyMember<double>(object_, d)) : eOk;
         case ePropertyJson:
+            // Assigned from a view: the value is copied once, into the member.
             if (json_.isObject() && json_.isMember(d.name)) {
-                propertyMember<LumarekJson>(object_, d) = LumarekJson(json_[d.name]);
+                propertyMember<LumarekJson>(object_, d) = LumarekJson::viewOf(json_[d.name]);
             } else if (present) {
-                propertyMember<LumarekJson>(object_, d) = LumarekJson(attribute);
+                propertyMember<LumarekJson>(object_, d) = LumarekJson::viewOf(attribute);
             }
             return eOk;
         case ePropertyExternalSerializer:
         case ePropertyExternalFile: {
             ExternalBase& member = propertyMember<ExternalBase>(object_, d);
             member.loadFileEntry(context_, ownerId_, d, messages_);
-            return member.read(context_, LumarekJson(attribute), messages_, options_);
+            return member.read(context_, LumarekJson::viewOf(attribute), messages_, options_);
         }
         case ePropertyBinarySerializer:
             return propertyMember<BinarySerializer>(object_, d)
@@ -247,7 +248,7 @@ private:
         // A container whose own relationship loader ran keeps the state that loader set.
         const bool loadedByOwnLoader = followed && (member.isObjectsArray() || member.isPtr());
         if (present) {
-            const int code = member.read(context_, LumarekJson(attribute), messages_, options_);
+            const int code = member.read(context_, LumarekJson::viewOf(attribute), messages_, options_);
             if (code != eOk) {
                 result = code;
             }
@@ -430,12 +431,12 @@ int LumarekObject::readRelationship(LoadContext& context, const PropertyDescript
         }
         LumarekUniqueId relatedId = LumarekUniqueId::Undefined();
         relatedId.assign(idText);
-        LumarekJson related;
-        const int code = context.getObjectJson(relatedId, related);
+        const Json::Value* related = nullptr;
+        const int code = context.findObjectJson(relatedId, related);
         if (code != eOk) {
             return reportMessage(messages, code, MessageTexts::cannotGetObject(idText).c_str());
         }
-        return read(context, related, messages, options);
+        return read(context, LumarekJson::viewOf(*related), messages, options);
     } catch (const Json::Exception& error) {
         return reportMessage(messages, eErrorSyntax, MessageTexts::malformedJson(ownerId.toString(), error.what()).c_str());
     }
@@ -489,7 +490,7 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
     if (keptAttributes.isNull() && keptRelationships.isNull()) {
         return eOk;
     }
-    setForwardData(LumarekJson(json));
+    setForwardData(LumarekJson::viewOf(json));
     setForwardRelationships(LumarekJson(keptRelationships));
     setForwardObjects(collectForwardRelatedObjects(*this, context, LumarekJson(keptRelationships)));
 
@@ -559,10 +560,9 @@ int LumarekUniqueFileObject::read(LoadContext& context, const LumarekJson& json,
                                   const LoadOptions* options)
 {
     const bool dataFile = dynamic_cast<const ExternalBase*>(this) != nullptr;
-    LumarekJson stored;
     const Json::Value* source = json.getValue();
-    if (dataFile) {
-        source = context.getObjectJson(id, stored) == eOk ? stored.getValue() : nullptr;
+    if (dataFile && context.findObjectJson(id, source) != eOk) {
+        source = nullptr;
     }
     if (source != nullptr && source->isObject() && source->isMember("datafileattributes")) {
         const std::string text = memberText((*source)["datafileattributes"], "Persistence");

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -345,6 +347,34 @@ std::vector<std::wstring> listDirectory(const std::wstring& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool listDirectoryEntries(const std::wstring& folder, std::vector<DirectoryEntry>& entries)
+{
+    entries.clear();
+    const std::string systemPath = toSystemPath(folder);
+    if (systemPath.empty() || ::faccessat(AT_FDCWD, systemPath.c_str(), X_OK, AT_EACCESS) != 0) {
+        return false;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(systemPath.c_str()), &::closedir);
+    if (!dir) {
+        return false;
+    }
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            ok = errno == 0;
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        entries.push_back(DirectoryEntry{utf8ToWide(name), entry->d_type == DT_REG});
+    }
+    return ok;
 }
 
 bool deleteFile(const std::wstring& path)

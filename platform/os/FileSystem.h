@@ -33,6 +33,16 @@ FileComparison compareFiles(const std::wstring& a, const std::wstring& b);
 // when the folder cannot be read.
 std::vector<std::wstring> listDirectory(const std::wstring& folder);
 
+// One entry of a folder as its listing tells it, without a call to the system per entry: whether it
+// is a regular file itself (not a link to one, not of a kind the listing leaves unsaid).
+struct DirectoryEntry {
+    std::wstring name;
+    bool isPlainRegularFile = false;
+};
+// The entries of a folder that can be read and searched (without "." and ".."), unsorted; false
+// when it cannot.
+bool listDirectoryEntries(const std::wstring& folder, std::vector<DirectoryEntry>& entries);
+
 // Removes one file (not a folder); true on success.
 bool deleteFile(const std::wstring& path);
 

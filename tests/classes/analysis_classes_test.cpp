@@ -1,6 +1,5 @@
 #include <cmath>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,9 +12,14 @@
 #include "ldm/JsonProjectWriter.h"
 #include "ldm/ProjectLoading.h"
 #include "support/CatalogueChecks.h"
+#include "support/ProjectFiles.h"
 #include "tests/core/TempFolder.h"
 
 using namespace LumarekDataModel;
+using ProjectFiles::allMessages;
+using ProjectFiles::load;
+using ProjectFiles::parse;
+using ProjectFiles::save;
 using namespace CatalogueChecks;
 using ClassTables::Level;
 
@@ -82,44 +86,6 @@ const DeclaredOrders analysisOrders = {
     {"ModalFrequencies", {"IsNumberOfModesOn", "NumberOfModes", "FrequencyRangeUpper", "FrequencyRangeLower",
                           "IsComputePreloadedModes"}},
 };
-
-Json::Value parse(const std::string& text)
-{
-    Json::CharReaderBuilder builder;
-    Json::Value value;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << errors;
-    return value;
-}
-
-std::string allMessages(const MessageLog& log)
-{
-    std::string text;
-    for (const auto* list : {&log.errors, &log.warnings, &log.infos}) {
-        for (const LumarekMessage& message : *list) {
-            text += std::to_string(message.code) + " " + message.typeName + ": " + message.text + "\n";
-        }
-    }
-    return text;
-}
-
-int save(LumarekObject& root, const TempFolder& folder, EStorageMode mode, MessageLog& log)
-{
-    Ka::Ldm::JsonProjectWriter writer(folder.path(), mode, 0);
-    return writer.save(root, &log);
-}
-
-int load(LumarekObject& object, const LumarekUniqueId& id, const TempFolder& folder, EStorageMode mode,
-         MessageLog& log)
-{
-    LoadContext context;
-    const int prepared = Ka::Ldm::createLoadContext(folder.path(), mode, context);
-    if (prepared != 0) {
-        return prepared;
-    }
-    return Ka::Ldm::readObject(context, object, id, &log, LoadOptions());
-}
 
 std::shared_ptr<PairFloat64> point(double first, double second)
 {

@@ -1,7 +1,6 @@
 // Loading the object arrays of catalogue classes from relationships: every failure with its code,
 // text and the array's context, and relationships that lead back to an object being loaded.
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,12 @@
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/MessageLog.h"
 #include "ldm/ProjectLoading.h"
+#include "support/ProjectFiles.h"
 
 using namespace LumarekDataModel;
+using ProjectFiles::allMessages;
+using ProjectFiles::idOf;
+using ProjectFiles::parse;
 
 namespace {
 
@@ -23,35 +26,6 @@ const char* const forceId = "3c1f5e20-7a00-4b00-8c00-0000000000a1";
 const char* const missingId = "3c1f5e20-7a00-4b00-8c00-0000000000a2";
 const char* const materialId = "3c1f5e20-7a00-4b00-8c00-0000000000a3";
 const char* const windId = "3c1f5e20-7a00-4b00-8c00-0000000000a4";
-
-Json::Value parse(const std::string& text)
-{
-    Json::CharReaderBuilder builder;
-    Json::Value value;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << errors;
-    return value;
-}
-
-LumarekUniqueId id(const std::string& text)
-{
-    LumarekUniqueId value;
-    EXPECT_TRUE(value.assign(text));
-    return value;
-}
-
-std::string allMessages(const MessageLog& log)
-{
-    std::string text;
-    for (const auto* list : {&log.errors, &log.warnings, &log.infos}) {
-        for (const LumarekMessage& message : *list) {
-            text += std::to_string(message.code) + " " + message.typeName + " " + message.objectId + ": " +
-                    message.text + "\n";
-        }
-    }
-    return text;
-}
 
 // Objects held in the load context's cache, as a project folder's files give them; any other id
 // is looked up in a folder that does not exist.
@@ -103,7 +77,7 @@ TEST(CatalogueRelationshipLoading, AStudyWithoutRelationshipsAsksItsLoadsInVain)
     project.object(studyId, "ProblemDefinitionStudySimulation");
     ProblemDefinitionStudySimulation study;
     const PropertyDescriptor descriptor{"Loads", "Loads", "Loads", 0, ePropertyObjectsArray, false, nullptr};
-    EXPECT_EQ(study.Loads.readRelationship(project.context, descriptor, id(studyId), &project.log, &project.options),
+    EXPECT_EQ(study.Loads.readRelationship(project.context, descriptor, idOf(studyId), &project.log, &project.options),
               -9996);
     ASSERT_EQ(project.log.errors.size(), 1u);
     EXPECT_EQ(project.log.errors[0].text, std::string("Cannot find relationships for object: ") + studyId);
@@ -153,7 +127,7 @@ TEST(CatalogueRelationshipLoading, EachFailureOfAStudysLoadsEndsTheLoadWithItsCo
         project.object(forceId, "ForceLoad", "{\"Magnitude\": 10}");
         project.object(materialId, "Material");
         ProblemDefinitionStudySimulation study;
-        const int code = Ka::Ldm::readObject(project.context, study, id(studyId), &project.log, project.options);
+        const int code = Ka::Ldm::readObject(project.context, study, idOf(studyId), &project.log, project.options);
         EXPECT_EQ(code, row.code);
         ASSERT_FALSE(project.log.errors.empty());
         const LumarekMessage& first = project.log.errors[0];
@@ -177,7 +151,7 @@ TEST(CatalogueRelationshipLoading, AnElementWhoseReadFailsEndsTheLoadWithItsOwnC
     project.object(missingId, "PressureLoad", "{\"Magnitude\": \"strong\"}");
     project.object(windId, "ForceLoad");
     ProblemDefinitionStudySimulation study;
-    const int code = Ka::Ldm::readObject(project.context, study, id(studyId), &project.log, project.options);
+    const int code = Ka::Ldm::readObject(project.context, study, idOf(studyId), &project.log, project.options);
     EXPECT_LT(code, 0);
     ASSERT_FALSE(project.log.errors.empty());
     // The pressure load reported it; the array adds no message of its own.
@@ -198,7 +172,7 @@ TEST(CatalogueRelationshipLoading, AnUnknownClassIsNotedAndLoadedAsTheElementTyp
     project.object(windId, "WindLoad", "{\"Name\": \"Gust\", \"GustFactor\": 1.4}");
     project.object(forceId, "ForceLoad");
     ProblemDefinitionStudySimulation study;
-    ASSERT_EQ(Ka::Ldm::readObject(project.context, study, id(studyId), &project.log, project.options), 0)
+    ASSERT_EQ(Ka::Ldm::readObject(project.context, study, idOf(studyId), &project.log, project.options), 0)
         << allMessages(project.log);
     ASSERT_FALSE(project.log.infos.empty());
     const LumarekMessage& note = project.log.infos[0];
@@ -262,7 +236,7 @@ TEST(CatalogueRelationshipLoading, ACycleOfRelationshipsEndsTheLoadWithTheCycleE
         CachedProject project;
         chain(project, cycle.second);
         InjectionLocation root;
-        EXPECT_EQ(Ka::Ldm::readObject(project.context, root, id(locationA), &project.log, project.options), -9990);
+        EXPECT_EQ(Ka::Ldm::readObject(project.context, root, idOf(locationA), &project.log, project.options), -9990);
         bool reported = false;
         for (const LumarekMessage& message : project.log.errors) {
             reported = reported || (message.code == -9990 && message.objectId == locationA &&
@@ -281,7 +255,7 @@ TEST(CatalogueRelationshipLoading, AnObjectReachedAlongTwoPathsLoadsOnEach)
     chain(project, {{locationA, {surfaceB, locationC}}, {surfaceB, {surfaceD}}, {locationC, {surfaceD, surfaceD}}});
     project.object(surfaceD, "VisualSurface");
     InjectionLocation root;
-    ASSERT_EQ(Ka::Ldm::readObject(project.context, root, id(locationA), &project.log, project.options), 0)
+    ASSERT_EQ(Ka::Ldm::readObject(project.context, root, idOf(locationA), &project.log, project.options), 0)
         << allMessages(project.log);
     EXPECT_TRUE(project.log.errors.empty()) << allMessages(project.log);
     ASSERT_EQ(root.Attributes.elements.size(), 2u);

@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,7 +7,7 @@
 
 #include "datamodel/classes/LumarekClasses.h"
 #include "datamodel/core/TypeRegistry.h"
-#include "support/ClassTables.h"
+#include "support/CatalogueChecks.h"
 
 using namespace LumarekDataModel;
 using ClassTables::Level;
@@ -92,14 +91,8 @@ const std::map<std::string, std::vector<Level>> expectedChains = {
       idLevel}},
 };
 
-struct DefaultCase {
-    const char* type;
-    const char* key;
-    std::string expected;
-};
-
 // The values a default-constructed object holds, enumerations as name and number.
-const std::vector<DefaultCase> defaultCases = {
+const std::vector<CatalogueChecks::DefaultValue> defaultCases = {
     {"Point3d", "X", "0"}, {"Point3d", "Y", "0"}, {"Point3d", "Z", "0"},
     {"Dim3Int64", "K", "0"},
     {"PairFloat64", "Second", "0"},
@@ -183,23 +176,11 @@ const std::vector<DefaultCase> defaultCases = {
     {"TcodeEdit", "Name", ""},
 };
 
-std::string asDouble(const std::string& text)
-{
-    char out[64];
-    std::snprintf(out, sizeof out, "%.17g", std::stod(text));
-    return out;
-}
-
 } // namespace
 
 TEST(ClassTables, ChainsHoldTheKeysAndKindsOfEveryLevel)
 {
-    for (const auto& [name, levels] : expectedChains) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        ASSERT_TRUE(object);
-        EXPECT_EQ(ClassTables::chainOf(*object), levels);
-    }
+    CatalogueChecks::expectChains(expectedChains);
 }
 
 TEST(ClassTables, ChainEndsAtTheEmptyPairAfterId)
@@ -234,38 +215,18 @@ TEST(ClassTables, BasesPublishTheSamePairStatically)
 
 TEST(ClassTables, TableEntriesCarryNoDefaultAndRepeatTheKey)
 {
-    for (const auto& entry : expectedChains) {
-        auto object = TypeRegistry::createObject(entry.first);
-        ASSERT_TRUE(object) << entry.first;
-        for (const auto& level : ClassTables::descriptorsOf(*object)) {
-            for (const PropertyDescriptor* d : level) {
-                SCOPED_TRACE(entry.first + " " + d->name);
-                EXPECT_STREQ(d->secondName, d->name);
-                EXPECT_STREQ(d->thirdName, d->name);
-                EXPECT_FALSE(d->hasDefault);
-                EXPECT_EQ(d->defaultText, nullptr);
-            }
-        }
-    }
+    CatalogueChecks::expectNoDefaultTexts(expectedChains);
 }
 
 TEST(ClassTables, DefaultObjectsHoldTheirDefaultsAndKindCodes)
 {
-    for (const DefaultCase& row : defaultCases) {
-        SCOPED_TRACE(std::string(row.type) + " \"" + row.key + "\"");
-        auto object = TypeRegistry::createObject(row.type);
-        ASSERT_TRUE(object);
-        const PropertyDescriptor* property = ClassTables::findProperty(*object, row.key);
-        ASSERT_NE(property, nullptr);
-        const std::string expected = property->kind == ePropertyDouble ? asDouble(row.expected) : row.expected;
-        EXPECT_EQ(ClassTables::describe(*object, *property), expected);
-    }
+    CatalogueChecks::expectDefaults(defaultCases);
 }
 
 TEST(ClassTables, MembersAreDeclaredValuesFirstThenObjectsOrInTableOrderForTheCoreClasses)
 {
     // Where the declared order differs from the table order, and a few where the two agree.
-    const std::map<std::string, std::vector<std::string>> declared = {
+    const CatalogueChecks::DeclaredOrders declared = {
         {"ForceLoad", {"Magnitude", "ActAlongNormal", "PerEntity", "DirectionUnitVector", "LimitTarget"}},
         {"VolumetricFlowSource", {"FlowRate", "Simplify", "DirectionUnitVector"}},
         {"GravityLoad", {"IsOn", "Magnitude", "DirectionUnitVector"}},
@@ -282,12 +243,7 @@ TEST(ClassTables, MembersAreDeclaredValuesFirstThenObjectsOrInTableOrderForTheCo
         {"ApplicationData", {"Name", "ApplicationName", "Version", "Data"}},
         {"ApplicationDataItem", {"Name", "Value"}},
     };
-    for (const auto& [name, keys] : declared) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        ASSERT_TRUE(object);
-        EXPECT_EQ(ClassTables::ownKeysByMemberPosition(*object), keys);
-    }
+    CatalogueChecks::expectDeclaredOrders(declared);
 }
 
 TEST(ClassTables, GravityMagnitudeIsTheDoubleNearestTo9_809655)

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,9 +20,12 @@
 #include "datamodel/core/ValueConversions.h"
 #include "ldm/JsonProjectWriter.h"
 #include "ldm/ProjectLoading.h"
+#include "support/ProjectFiles.h"
 #include "tests/core/TempFolder.h"
 
 using namespace LumarekDataModel;
+using ProjectFiles::allMessages;
+using ProjectFiles::parse;
 
 namespace {
 
@@ -211,28 +213,6 @@ const std::vector<MemberRow> valueArrays = {
     {"ShapeOptimizationSymmetryPlanes", "PlaneTypes", "PlaneType"},
     {"MaterialManufacturing", "ProcessConditionsTypes", "ProcessConditionsType"},
 };
-
-Json::Value parse(const std::string& text)
-{
-    Json::CharReaderBuilder builder;
-    Json::Value value;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << errors;
-    return value;
-}
-
-std::string allMessages(const MessageLog& log)
-{
-    std::string text;
-    for (const auto* list : {&log.errors, &log.warnings, &log.infos}) {
-        for (const LumarekMessage& message : *list) {
-            text += std::to_string(message.code) + " " + message.typeName + " " + message.objectId + ": " +
-                    message.text + "\n";
-        }
-    }
-    return text;
-}
 
 // The member's entry in the owner's table chain.
 const PropertyDescriptor* findKey(const LumarekObject& owner, const std::string& key)

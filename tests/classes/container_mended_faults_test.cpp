@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,27 +17,22 @@
 #include "datamodel/containers/LumarekPtrImpl.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/MessageLog.h"
+#include "support/ProjectFiles.h"
 #include "support/RecordingSaveContext.h"
 #include "tests/core/TempFolder.h"
 #include "tests/core/TestObjectClass.h"
 
 using namespace LumarekDataModel;
+using ProjectFiles::cleanUp;
+using ProjectFiles::parse;
+using ProjectFiles::property;
+using ProjectFiles::storedIn;
 
 namespace {
 
 const char* const ownerId = "5a0e0000-1111-4222-8333-000000000001";
 const char* const itemId = "5a0e0000-1111-4222-8333-0000000000a1";
 const char* const otherId = "5a0e0000-1111-4222-8333-0000000000a2";
-
-Json::Value parse(const std::string& text)
-{
-    Json::CharReaderBuilder builder;
-    Json::Value value;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << errors;
-    return value;
-}
 
 Json::Value objectJson(const char* id, const char* type, const Json::Value& attributes = Json::Value(Json::objectValue))
 {
@@ -49,35 +43,11 @@ Json::Value objectJson(const char* id, const char* type, const Json::Value& attr
     return value;
 }
 
-PropertyDescriptor property(const char* name, EPropertyKind kind)
-{
-    return PropertyDescriptor{name, name, name, 0, kind, false, nullptr};
-}
-
 struct Loading {
     LoadContext context{"C:\\projects\\p", eFilePerObject};
     MessageLog log;
     LoadOptions options;
 };
-
-LoadOptions cleanUp()
-{
-    LoadOptions options;
-    options.removeFiles = true;
-    return options;
-}
-
-// An object as if read from the folder: loaded, with its object and relationships files there.
-template <class T>
-std::shared_ptr<T> storedIn(const TempFolder& folder)
-{
-    auto object = std::make_shared<T>();
-    object->folder = folder.path();
-    object->setLoaded(false);
-    folder.write(object->getId().toString() + ".json", "{}");
-    folder.write(object->getId().toString() + ".relationships.json", "{}");
-    return object;
-}
 
 // An owner of an id list, as the classes that keep lists of references hold them.
 class References : public LumarekUniqueObject {

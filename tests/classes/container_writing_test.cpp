@@ -6,59 +6,29 @@
 #include <json/value.h>
 #include <deque>
 #include <limits>
-#include <sstream>
 
 #include "datamodel/classes/LumarekClasses.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/MessageLog.h"
+#include "support/ProjectFiles.h"
 #include "support/RecordingSaveContext.h"
 #include "tests/core/TempFolder.h"
 
 using namespace LumarekDataModel;
+using ProjectFiles::cleanUp;
+using ProjectFiles::parse;
+using ProjectFiles::property;
+using ProjectFiles::storedIn;
 
 namespace {
 
-PropertyDescriptor property(const char* name, EPropertyKind kind)
-{
-    return PropertyDescriptor{name, name, name, 0, kind, false, nullptr};
-}
-
 const PropertyDescriptor fieldsProperty = property("Fields", ePropertyObjectsArray);
 const PropertyDescriptor encodingProperty = property("Encoding", ePropertyPtr);
-
-// An object as if read from the folder: loaded, with its object and relationships files there.
-template <class T>
-std::shared_ptr<T> storedIn(const TempFolder& folder)
-{
-    auto object = std::make_shared<T>();
-    object->folder = folder.path();
-    object->setLoaded(false);
-    folder.write(object->getId().toString() + ".json", "{}");
-    folder.write(object->getId().toString() + ".relationships.json", "{}");
-    return object;
-}
 
 bool hasFiles(const TempFolder& folder, const LumarekUniqueObject& object)
 {
     return folder.exists(object.getId().toString() + ".json") &&
            folder.exists(object.getId().toString() + ".relationships.json");
-}
-
-Json::Value parse(const char* text)
-{
-    Json::CharReaderBuilder builder;
-    Json::Value value;
-    std::string errors;
-    std::istringstream in(text);
-    Json::parseFromStream(builder, in, &value, &errors);
-    return value;
-}
-
-LoadOptions cleanUp()
-{
-    LoadOptions options;
-    options.removeFiles = true;
-    return options;
 }
 
 struct Writer {

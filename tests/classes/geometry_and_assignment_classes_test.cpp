@@ -11,7 +11,7 @@
 
 #include "datamodel/classes/LumarekClasses.h"
 #include "datamodel/core/TypeRegistry.h"
-#include "support/ClassTables.h"
+#include "support/CatalogueChecks.h"
 
 using namespace LumarekDataModel;
 using ClassTables::Level;
@@ -55,13 +55,7 @@ const std::map<std::string, std::vector<Level>> expectedChains = {
     {"IndependentVariable", {{{"Name", 4}, {"Unit", 1}, {"Value", 14}}, idLevel}},
 };
 
-struct DefaultCase {
-    const char* type;
-    const char* key;
-    std::string expected;
-};
-
-const std::vector<DefaultCase> defaultCases = {
+const std::vector<CatalogueChecks::DefaultValue> defaultCases = {
     {"CircleIdealization", "Radius", "0"},
     {"Geometry", "Filename", ""},
     {"GeometryParent", "GeometryId", ""},
@@ -94,40 +88,18 @@ const std::vector<DefaultCase> defaultCases = {
 
 TEST(GeometryAndAssignmentClasses, EachIsCreatedByNameWithItsOwnTypeName)
 {
-    for (const auto& entry : expectedChains) {
-        SCOPED_TRACE(entry.first);
-        auto object = TypeRegistry::createObject(entry.first);
-        ASSERT_TRUE(object);
-        EXPECT_EQ(object->getTypeName(), entry.first);
-        EXPECT_EQ(object->clone()->getTypeName(), entry.first);
-    }
+    CatalogueChecks::expectCreatedByName(expectedChains);
 }
 
 TEST(GeometryAndAssignmentClasses, ChainsHoldTheKeysAndKindsOfEveryLevel)
 {
-    for (const auto& [name, levels] : expectedChains) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        ASSERT_TRUE(object);
-        EXPECT_EQ(ClassTables::chainOf(*object), levels);
-        for (const auto& level : ClassTables::descriptorsOf(*object)) {
-            for (const PropertyDescriptor* d : level) {
-                EXPECT_FALSE(d->hasDefault) << d->name;
-            }
-        }
-    }
+    CatalogueChecks::expectChains(expectedChains);
+    CatalogueChecks::expectNoDefaultTexts(expectedChains);
 }
 
 TEST(GeometryAndAssignmentClasses, DefaultObjectsHoldTheirKindCodesAndDefaults)
 {
-    for (const DefaultCase& row : defaultCases) {
-        SCOPED_TRACE(std::string(row.type) + " \"" + row.key + "\"");
-        auto object = TypeRegistry::createObject(row.type);
-        ASSERT_TRUE(object);
-        const PropertyDescriptor* property = ClassTables::findProperty(*object, row.key);
-        ASSERT_NE(property, nullptr);
-        EXPECT_EQ(ClassTables::describe(*object, *property), row.expected);
-    }
+    CatalogueChecks::expectDefaults(defaultCases);
     GeometryReferenceUV uv;
     EXPECT_EQ(uv.U, 0.0f);
     EXPECT_EQ(uv.V, 0.0f);
@@ -136,19 +108,14 @@ TEST(GeometryAndAssignmentClasses, DefaultObjectsHoldTheirKindCodesAndDefaults)
 
 TEST(GeometryAndAssignmentClasses, MembersAreDeclaredValuesFirstWhereTheClassesSaySo)
 {
-    const std::map<std::string, std::vector<std::string>> declared = {
+    const CatalogueChecks::DeclaredOrders declared = {
         {"CircleIdealization", {"Radius", "Center", "Normal"}},
         {"GeometryParentThickenData", {"Thickness", "Body", "Surfaces"}},
         {"Geometry", {"Name", "Description", "Filename", "Component", "ExternalGeometry", "Mesh", "ParentGeometry"}},
         {"CylinderIdealization", {"Radius", "AxisStart", "AxisEnd"}},
         {"GeometryReference", {"Type", "GeometryComponentId", "Idealization"}},
     };
-    for (const auto& [name, keys] : declared) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        ASSERT_TRUE(object);
-        EXPECT_EQ(ClassTables::ownKeysByMemberPosition(*object), keys);
-    }
+    CatalogueChecks::expectDeclaredOrders(declared);
 }
 
 TEST(GeometryAndAssignmentClasses, SubclassesChainToTheirDirectBase)

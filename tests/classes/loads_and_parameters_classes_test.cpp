@@ -2,7 +2,6 @@
 // tables, kind codes and defaults as the class descriptions give them.
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,7 +11,7 @@
 
 #include "datamodel/classes/LumarekClasses.h"
 #include "datamodel/core/TypeRegistry.h"
-#include "support/ClassTables.h"
+#include "support/CatalogueChecks.h"
 
 using namespace LumarekDataModel;
 using ClassTables::Level;
@@ -104,14 +103,8 @@ const std::map<std::string, std::vector<Level>> expectedChains = {
     {"InjectionMoldingProfile", injectionParameter({{"InjectionMoldingProfileType", 4}, {"Profile", 3}})},
 };
 
-struct DefaultCase {
-    const char* type;
-    const char* key;
-    std::string expected;
-};
-
 // Kind codes of every class, and the defaults that differ from the pattern (with a few that do not).
-const std::vector<DefaultCase> defaultCases = {
+const std::vector<CatalogueChecks::DefaultValue> defaultCases = {
     {"AngularAcceleration", "Type", "Load 2"},
     {"AngularAcceleration", "LoadType", "AngularAcceleration 1"},
     {"AngularAcceleration", "Magnitude", "0"},
@@ -192,52 +185,26 @@ const std::vector<DefaultCase> defaultCases = {
     {"InjectionMoldingProfile", "InjectionMoldingProfileType", "Undefined 0"},
 };
 
-std::string asDouble(const std::string& text)
-{
-    char out[64];
-    std::snprintf(out, sizeof out, "%.17g", std::stod(text));
-    return out;
-}
-
 } // namespace
 
 TEST(LoadAndParameterClasses, EachIsCreatedByNameWithItsOwnTypeName)
 {
-    for (const auto& entry : expectedChains) {
-        SCOPED_TRACE(entry.first);
-        auto object = TypeRegistry::createObject(entry.first);
-        ASSERT_TRUE(object);
-        EXPECT_EQ(object->getTypeName(), entry.first);
-        EXPECT_EQ(object->clone()->getTypeName(), entry.first);
-    }
+    CatalogueChecks::expectCreatedByName(expectedChains);
 }
 
 TEST(LoadAndParameterClasses, ChainsHoldTheKeysAndKindsOfEveryLevel)
 {
-    for (const auto& [name, levels] : expectedChains) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        ASSERT_TRUE(object);
-        EXPECT_EQ(ClassTables::chainOf(*object), levels);
-    }
+    CatalogueChecks::expectChains(expectedChains);
 }
 
 TEST(LoadAndParameterClasses, DefaultObjectsHoldTheirKindCodesAndDefaults)
 {
-    for (const DefaultCase& row : defaultCases) {
-        SCOPED_TRACE(std::string(row.type) + " \"" + row.key + "\"");
-        auto object = TypeRegistry::createObject(row.type);
-        ASSERT_TRUE(object);
-        const PropertyDescriptor* property = ClassTables::findProperty(*object, row.key);
-        ASSERT_NE(property, nullptr);
-        const bool number = property->kind == ePropertyDouble && row.expected != "nan";
-        EXPECT_EQ(ClassTables::describe(*object, *property), number ? asDouble(row.expected) : row.expected);
-    }
+    CatalogueChecks::expectDefaults(defaultCases);
 }
 
 TEST(LoadAndParameterClasses, MembersAreDeclaredValuesFirstWhereTheClassesSaySo)
 {
-    const std::map<std::string, std::vector<std::string>> declared = {
+    const CatalogueChecks::DeclaredOrders declared = {
         {"HeatSink", {"FinGapSize", "Simplify", "DirectionUnitVector"}},
         {"BoltConnector",
          {"BoltType", "BoltDiameter", "BoltLength", "HasHeadWasher", "HeadWasherHeight", "HeadWasherDiameter",
@@ -255,34 +222,12 @@ TEST(LoadAndParameterClasses, MembersAreDeclaredValuesFirstWhereTheClassesSaySo)
         {"HydrostaticPressureLoad", {"FluidName", "FluidDensity", "Location"}},
         {"InjectionLocation", {"MaterialTsetId", "MaterialId", "Attributes"}},
     };
-    for (const auto& [name, keys] : declared) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        ASSERT_TRUE(object);
-        EXPECT_EQ(ClassTables::ownKeysByMemberPosition(*object), keys);
-    }
+    CatalogueChecks::expectDeclaredOrders(declared);
 }
 
 TEST(LoadAndParameterClasses, OnlyTheTsetIdOfAnInjectionLocationCarriesADefaultText)
 {
-    for (const auto& entry : expectedChains) {
-        auto object = TypeRegistry::createObject(entry.first);
-        ASSERT_TRUE(object) << entry.first;
-        for (const auto& level : ClassTables::descriptorsOf(*object)) {
-            for (const PropertyDescriptor* d : level) {
-                SCOPED_TRACE(entry.first + " " + d->name);
-                EXPECT_STREQ(d->secondName, d->name);
-                EXPECT_STREQ(d->thirdName, d->name);
-                if (std::string(d->name) == "MaterialTsetId") {
-                    EXPECT_TRUE(d->hasDefault);
-                    EXPECT_STREQ(d->defaultText, "LumarekUniqueId::Undefined()");
-                } else {
-                    EXPECT_FALSE(d->hasDefault);
-                    EXPECT_EQ(d->defaultText, nullptr);
-                }
-            }
-        }
-    }
+    CatalogueChecks::expectNoDefaultTexts(expectedChains, {{"MaterialTsetId", "LumarekUniqueId::Undefined()"}});
 }
 
 TEST(LoadAndParameterClasses, BasesChainToTheirOwnBasesAndPassCodesThrough)

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,10 +18,16 @@
 #include "datamodel/core/MessageLog.h"
 #include "ldm/JsonProjectWriter.h"
 #include "ldm/ProjectLoading.h"
-#include "support/ClassTables.h"
+#include "support/CatalogueChecks.h"
+#include "support/ProjectFiles.h"
 #include "tests/core/TempFolder.h"
 
 using namespace LumarekDataModel;
+using ProjectFiles::allMessages;
+using ProjectFiles::load;
+using ProjectFiles::parse;
+using ProjectFiles::save;
+using ProjectFiles::storedAttributes;
 using ClassTables::Level;
 
 namespace {
@@ -54,13 +59,7 @@ const std::map<std::string, std::vector<Level>> expectedChains = {
      {{{"UnitCategory", 4}, {"DataString", 1}, {"DataNumber", 15}}, parameterBaseLevel, idLevel}},
 };
 
-struct DefaultCase {
-    const char* type;
-    const char* key;
-    std::string expected;
-};
-
-const std::vector<DefaultCase> defaultCases = {
+const std::vector<CatalogueChecks::DefaultValue> defaultCases = {
     {"DesignOutcomeBase", "Type", "Undefined 0"},
     {"DesignOutcome", "Type", "GenerativeDesign 1"},
     {"DesignOutcome", "IsVisible", "true"},
@@ -78,82 +77,21 @@ const std::vector<DefaultCase> defaultCases = {
     {"InjectionMoldingMessageParameter", "DataNumber", "0"},
 };
 
-Json::Value parse(const std::string& text)
-{
-    Json::CharReaderBuilder builder;
-    Json::Value value;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << errors;
-    return value;
-}
-
-std::string allMessages(const MessageLog& log)
-{
-    std::string text;
-    for (const auto* list : {&log.errors, &log.warnings}) {
-        for (const LumarekMessage& message : *list) {
-            text += std::to_string(message.code) + " " + message.typeName + ": " + message.text + "\n";
-        }
-    }
-    return text;
-}
-
-int save(LumarekObject& root, const TempFolder& folder, EStorageMode mode, MessageLog& log)
-{
-    Ka::Ldm::JsonProjectWriter writer(folder.path(), mode, 0);
-    return writer.save(root, &log);
-}
-
-int load(LumarekObject& object, const LumarekUniqueId& id, const TempFolder& folder, EStorageMode mode, MessageLog& log)
-{
-    LoadContext context;
-    const int prepared = Ka::Ldm::createLoadContext(folder.path(), mode, context);
-    if (prepared != 0) {
-        return prepared;
-    }
-    return Ka::Ldm::readObject(context, object, id, &log, LoadOptions());
-}
-
-// The stored attributes of an object written one file per object.
-Json::Value storedAttributes(const TempFolder& folder, const LumarekUniqueObject& object)
-{
-    return parse(folder.read(object.getId().toString() + ".json"))["data"][0]["attributes"];
-}
-
 } // namespace
 
 TEST(OutcomeAndMessageClasses, EachIsCreatedByNameWithItsOwnTypeName)
 {
-    for (const auto& entry : expectedChains) {
-        SCOPED_TRACE(entry.first);
-        auto object = TypeRegistry::createObject(entry.first);
-        ASSERT_TRUE(object);
-        EXPECT_EQ(object->getTypeName(), entry.first);
-        EXPECT_EQ(object->clone()->getTypeName(), entry.first);
-    }
+    CatalogueChecks::expectCreatedByName(expectedChains);
 }
 
 TEST(OutcomeAndMessageClasses, ChainsHoldTheKeysAndKindsOfEveryLevel)
 {
-    for (const auto& [name, levels] : expectedChains) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        ASSERT_TRUE(object);
-        EXPECT_EQ(ClassTables::chainOf(*object), levels);
-    }
+    CatalogueChecks::expectChains(expectedChains);
 }
 
 TEST(OutcomeAndMessageClasses, DefaultObjectsHoldTheirKindCodesAndDefaults)
 {
-    for (const DefaultCase& row : defaultCases) {
-        SCOPED_TRACE(std::string(row.type) + " \"" + row.key + "\"");
-        auto object = TypeRegistry::createObject(row.type);
-        ASSERT_TRUE(object);
-        const PropertyDescriptor* property = ClassTables::findProperty(*object, row.key);
-        ASSERT_NE(property, nullptr);
-        EXPECT_EQ(ClassTables::describe(*object, *property), row.expected);
-    }
+    CatalogueChecks::expectDefaults(defaultCases);
 }
 
 TEST(OutcomeAndMessageClasses, OutcomesStartWithTheLibraryVersionAndNoCreationTime)
@@ -175,18 +113,13 @@ TEST(OutcomeAndMessageClasses, OutcomesStartWithTheLibraryVersionAndNoCreationTi
 
 TEST(OutcomeAndMessageClasses, MembersAreDeclaredValuesFirstWhereTheClassesSaySo)
 {
-    const std::map<std::string, std::vector<std::string>> declared = {
+    const CatalogueChecks::DeclaredOrders declared = {
         {"DesignOutcome", {"SolverVersion", "IsVisible", "Geometry", "Meshes"}},
         {"DesignOutcomeBase", {"Type", "Name", "Version", "Description", "CreationTime", "SolutionStateVariables"}},
         {"ComponentMessage", {"MessageId", "MessageType", "MessageSource", "Severity", "DebugInfo", "Parameters"}},
         {"DesignOutcomeSimulation", {"SequenceNumber", "Plots", "Meshes", "SolveStates", "ExternalReferences"}},
     };
-    for (const auto& [name, keys] : declared) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        ASSERT_TRUE(object);
-        EXPECT_EQ(ClassTables::ownKeysByMemberPosition(*object), keys);
-    }
+    CatalogueChecks::expectDeclaredOrders(declared);
 }
 
 TEST(OutcomeAndMessageClasses, BasesPublishTheirTablesAndTheSimulationOutcomeNamesSubclasses)

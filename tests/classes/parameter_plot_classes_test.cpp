@@ -1,9 +1,6 @@
 // Simulation parameters, remote loads and constraint, the rigid-body connector, result fields and
 // plots: tables, kind codes and defaults, typed in from the class descriptions.
 
-#include <algorithm>
-#include <cctype>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,7 +10,7 @@
 
 #include "datamodel/classes/LumarekClasses.h"
 #include "datamodel/core/TypeRegistry.h"
-#include "support/ClassTables.h"
+#include "support/CatalogueChecks.h"
 
 using namespace LumarekDataModel;
 using ClassTables::Level;
@@ -81,13 +78,7 @@ const std::map<std::string, std::vector<Level>> expectedChains = {
       idLevel}},
 };
 
-struct DefaultCase {
-    const char* type;
-    const char* key;
-    std::string expected;
-};
-
-const std::vector<DefaultCase> defaultCases = {
+const std::vector<CatalogueChecks::DefaultValue> defaultCases = {
     {"PreserveBoundary", "Type", "SimulationParameter 7"},
     {"PreserveBoundary", "SimulationParameterType", "PreserveType 13"},
     {"RequestedResults", "Type", "SimulationParameter 7"},
@@ -130,43 +121,17 @@ const std::vector<DefaultCase> defaultCases = {
     {"SimulationPlotSegmented", "NumberOfLevels", "0"},
 };
 
-std::string upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
-}
-
 } // namespace
 
 TEST(ParameterPlotClasses, ChainsHoldTheKeysAndKindsOfEveryLevel)
 {
-    for (const auto& [name, levels] : expectedChains) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        ASSERT_TRUE(object);
-        EXPECT_STREQ(object->getTypeName(), name.c_str());
-        EXPECT_EQ(ClassTables::chainOf(*object), levels);
-        for (const auto& level : ClassTables::descriptorsOf(*object)) {
-            for (const PropertyDescriptor* d : level) {
-                EXPECT_FALSE(d->hasDefault) << d->name;
-            }
-        }
-        auto shouted = TypeRegistry::createObject(upper(name));
-        ASSERT_TRUE(shouted);
-        EXPECT_STREQ(shouted->getTypeName(), name.c_str());
-    }
+    CatalogueChecks::expectChains(expectedChains);
+    CatalogueChecks::expectNoDefaultTexts(expectedChains);
 }
 
 TEST(ParameterPlotClasses, DefaultObjectsHoldTheirDefaultsAndKindCodes)
 {
-    for (const DefaultCase& row : defaultCases) {
-        SCOPED_TRACE(std::string(row.type) + " \"" + row.key + "\"");
-        auto object = TypeRegistry::createObject(row.type);
-        ASSERT_TRUE(object);
-        const PropertyDescriptor* property = ClassTables::findProperty(*object, row.key);
-        ASSERT_NE(property, nullptr);
-        EXPECT_EQ(ClassTables::describe(*object, *property), row.expected);
-    }
+    CatalogueChecks::expectDefaults(defaultCases);
 }
 
 TEST(ParameterPlotClasses, FloatMembersStartAtZero)
@@ -181,16 +146,10 @@ TEST(ParameterPlotClasses, FloatMembersStartAtZero)
 
 TEST(ParameterPlotClasses, ValueArraysCountTowardsModifiedAndObjectArraysDoNot)
 {
-    struct Case {
-        const char* type;
-        const char* member;
-        std::function<LumarekObject&(LumarekObject&)> member_of;
-        bool countsTowardsOwner;
-    };
     auto segmented = [](LumarekObject& o) -> SimulationPlotSegmented& {
         return dynamic_cast<SimulationPlotSegmented&>(o);
     };
-    const std::vector<Case> cases = {
+    const std::vector<CatalogueChecks::OwnedMember> cases = {
         {"RequestedResults", "Results",
          [](LumarekObject& o) -> LumarekObject& { return dynamic_cast<RequestedResults&>(o).Results; }, true},
         {"ShapeOptimizationSymmetryPlanes", "PlaneTypes",
@@ -215,19 +174,7 @@ TEST(ParameterPlotClasses, ValueArraysCountTowardsModifiedAndObjectArraysDoNot)
         {"RigidBodyConnector", "Entities",
          [](LumarekObject& o) -> LumarekObject& { return dynamic_cast<RigidBodyConnector&>(o).Entities; }, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.type) + " " + c.member);
-        auto object = TypeRegistry::createObject(c.type);
-        ASSERT_TRUE(object);
-        object->setLoaded(false);
-        LumarekObject& member = c.member_of(*object);
-        member.setLoaded(false);
-        EXPECT_FALSE(object->isModified());
-        member.setModified();
-        ASSERT_TRUE(member.isModified());
-        EXPECT_EQ(object->state, eLoaded);
-        EXPECT_EQ(object->isModified(), c.countsTowardsOwner);
-    }
+    CatalogueChecks::expectModifiedOwners(cases);
 }
 
 TEST(ParameterPlotClasses, RemoteLoadsShareTheirKeysButNotTheirChain)

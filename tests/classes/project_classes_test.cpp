@@ -2,7 +2,6 @@
 // tables, kind codes and defaults, typed in from the class descriptions.
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,7 +11,7 @@
 
 #include "datamodel/classes/LumarekClasses.h"
 #include "datamodel/core/TypeRegistry.h"
-#include "support/ClassTables.h"
+#include "support/CatalogueChecks.h"
 
 using namespace LumarekDataModel;
 using ClassTables::Level;
@@ -80,13 +79,7 @@ const std::map<std::string, std::vector<Level>> expectedChains = {
     {"ProcessConditionsVariation", {{{"ProcessConditionsId", 21}}, variationLevel, idLevel}},
 };
 
-struct DefaultCase {
-    const char* type;
-    const char* key;
-    std::string expected;
-};
-
-const std::vector<DefaultCase> defaultCases = {
+const std::vector<CatalogueChecks::DefaultValue> defaultCases = {
     {"ProjectBase", "Type", "Undefined 0"},
     {"Project", "Type", "GenerativeDesign 1"},
     {"ProjectSimulation", "Type", "Simulation 2"},
@@ -116,43 +109,17 @@ const std::vector<DefaultCase> defaultCases = {
     {"ProcessConditionsVariation", "Name", ""},
 };
 
-std::string upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
-}
-
 } // namespace
 
 TEST(ProjectClasses, ChainsHoldTheKeysAndKindsOfEveryLevel)
 {
-    for (const auto& [name, levels] : expectedChains) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        ASSERT_TRUE(object);
-        EXPECT_STREQ(object->getTypeName(), name.c_str());
-        EXPECT_EQ(ClassTables::chainOf(*object), levels);
-        for (const auto& level : ClassTables::descriptorsOf(*object)) {
-            for (const PropertyDescriptor* d : level) {
-                EXPECT_FALSE(d->hasDefault) << d->name;
-            }
-        }
-        auto shouted = TypeRegistry::createObject(upper(name));
-        ASSERT_TRUE(shouted);
-        EXPECT_STREQ(shouted->getTypeName(), name.c_str());
-    }
+    CatalogueChecks::expectChains(expectedChains);
+    CatalogueChecks::expectNoDefaultTexts(expectedChains);
 }
 
 TEST(ProjectClasses, DefaultObjectsHoldTheirDefaultsAndKindCodes)
 {
-    for (const DefaultCase& row : defaultCases) {
-        SCOPED_TRACE(std::string(row.type) + " \"" + row.key + "\"");
-        auto object = TypeRegistry::createObject(row.type);
-        ASSERT_TRUE(object);
-        const PropertyDescriptor* property = ClassTables::findProperty(*object, row.key);
-        ASSERT_NE(property, nullptr);
-        EXPECT_EQ(ClassTables::describe(*object, *property), row.expected);
-    }
+    CatalogueChecks::expectDefaults(defaultCases);
 }
 
 TEST(ProjectClasses, NewProjectsAndStudiesCarryTheLibraryVersionAndEmptyContainers)
@@ -208,7 +175,7 @@ TEST(ProjectClasses, EmbeddedSetupsAndGravityStartAsTheirOwnDefaults)
 TEST(ProjectClasses, MembersLieValuesFirstThenObjects)
 {
     // Where the declared order differs from the table order, and one where the two agree.
-    const std::map<std::string, std::vector<std::string>> declared = {
+    const CatalogueChecks::DeclaredOrders declared = {
         {"ProcessConditionsDieCasting",
          {"DieCastingDraftAngle", "DieCastingMinimumThickness", "DieCastingMaximumThickness", "DieCastingDraftType",
           "DieCastingMaxThicknessType", "DieCastingEjectionDirections"}},
@@ -219,12 +186,7 @@ TEST(ProjectClasses, MembersLieValuesFirstThenObjects)
          {"Type", "Name", "Description", "Version", "ProblemDefinitionStudies", "Geometry", "ApplicationData",
           "Thumbnail"}},
     };
-    for (const auto& [name, keys] : declared) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        ASSERT_TRUE(object);
-        EXPECT_EQ(ClassTables::ownKeysByMemberPosition(*object), keys);
-    }
+    CatalogueChecks::expectDeclaredOrders(declared);
 }
 
 TEST(ProjectClasses, StoredKeysKeepTheirBlankAndSpelling)

@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,36 +20,17 @@
 #include "ldm/JsonProjectWriter.h"
 #include "ldm/JsonText.h"
 #include "ldm/ProjectLoading.h"
+#include "support/ProjectFiles.h"
 #include "tests/core/TempFolder.h"
 
 using namespace LumarekDataModel;
+using ProjectFiles::allMessages;
+using ProjectFiles::parse;
 
 namespace {
 
 const char* const unknownLoadId = "7e3d0a52-4c1b-4f00-9a00-00000000f001";
 const char* const unknownProfileId = "7e3d0a52-4c1b-4f00-9a00-00000000f002";
-
-Json::Value parse(const std::string& text)
-{
-    Json::CharReaderBuilder builder;
-    Json::Value value;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << errors;
-    return value;
-}
-
-std::string allMessages(const MessageLog& log)
-{
-    std::string text;
-    for (const auto* list : {&log.errors, &log.warnings}) {
-        for (const LumarekMessage& message : *list) {
-            text += std::to_string(message.code) + " " + message.typeName + " " + message.objectId + ": " +
-                    message.text + "\n";
-        }
-    }
-    return text;
-}
 
 // Every file of the folder with its bytes.
 std::map<std::string, std::string> contentsOf(const TempFolder& folder)

@@ -1,4 +1,3 @@
-#include <cctype>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -14,36 +13,14 @@
 #include "datamodel/enums/LumarekEnums.h"
 #include "support/ClassTables.h"
 #include "support/RegisteredNames.h"
+#include "support/CatalogueChecks.h"
 
 using namespace LumarekDataModel;
+using CatalogueChecks::lowered;
+using CatalogueChecks::capitals;
+using CatalogueChecks::alternating;
 
 namespace {
-
-std::string lowered(std::string text)
-{
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-std::string capitals(std::string text)
-{
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-// Every other letter flipped, so that neither the stored nor a uniform case is what is looked up.
-std::string alternating(std::string text)
-{
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        text[i] = static_cast<char>(i % 2 == 0 ? std::tolower(c) : std::toupper(c));
-    }
-    return text;
-}
 
 bool holdsObjects(EPropertyKind kind)
 {

@@ -28,10 +28,12 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/Uuid.h"
 #include "support/ClassTables.h"
+#include "support/ProjectFiles.h"
 #include "support/RegisteredNames.h"
 #include "tests/core/TempFolder.h"
 
 using namespace LumarekDataModel;
+using ProjectFiles::allMessages;
 
 namespace {
 
@@ -276,17 +278,6 @@ private:
     LoadContext context_{"C:\\sources", eFilePerObject};
     int counter_ = 0;
 };
-
-std::string allMessages(const MessageLog& log)
-{
-    std::string text;
-    for (const auto* list : {&log.errors, &log.warnings}) {
-        for (const LumarekMessage& message : *list) {
-            text += std::to_string(message.code) + " " + message.typeName + ": " + message.text + "\n";
-        }
-    }
-    return text;
-}
 
 // Every file of a folder by name, with its bytes.
 std::map<std::string, std::string> filesOf(const TempFolder& folder)

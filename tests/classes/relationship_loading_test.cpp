@@ -10,8 +10,10 @@
 #include "datamodel/containers/LumarekPtrImpl.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/MessageLog.h"
+#include "support/ProjectFiles.h"
 
 using namespace LumarekDataModel;
+using ProjectFiles::idOf;
 
 namespace {
 
@@ -26,13 +28,6 @@ const char* const ownerId = "0c9b8a7e-0000-4000-8000-000000000001";
 const char* const firstId = "0c9b8a7e-0000-4000-8000-0000000000a1";
 const char* const secondId = "0c9b8a7e-0000-4000-8000-0000000000a2";
 const char* const thirdId = "0c9b8a7e-0000-4000-8000-0000000000a3";
-
-LumarekUniqueId id(const char* text)
-{
-    LumarekUniqueId value;
-    value.assign(text);
-    return value;
-}
 
 Json::Value entry(const char* idText, const char* type)
 {
@@ -132,7 +127,7 @@ TEST(ArrayRelationshipLoading, EachFailureReportsItsCodeAndMessage)
         CachedProject project;
         project.owner(c.relationships);
         LumarekObjectsArray<MeshField> fields;
-        const int code = fields.readRelationship(project.context, property("Fields"), id(ownerId), &project.log,
+        const int code = fields.readRelationship(project.context, property("Fields"), idOf(ownerId), &project.log,
                                                  &project.options);
         EXPECT_EQ(code, c.code);
         ASSERT_EQ(project.log.errors.size(), 1u);
@@ -151,7 +146,7 @@ TEST(ArrayRelationshipLoading, AnEntryThatCannotBeKeptIsSkippedWithAWarning)
     project.owner(relationshipsWith("items", dataArray({entry(firstId, "FutureThing")})));
     project.object(firstId, "FutureThing");
     LumarekObjectsArray<Unlisted> items;
-    EXPECT_EQ(items.readRelationship(project.context, property("Items"), id(ownerId), &project.log, &project.options), 0);
+    EXPECT_EQ(items.readRelationship(project.context, property("Items"), idOf(ownerId), &project.log, &project.options), 0);
     ASSERT_EQ(project.log.warnings.size(), 1u);
     EXPECT_EQ(project.log.warnings[0].code, 1000);
     EXPECT_EQ(project.log.warnings[0].text,
@@ -170,7 +165,7 @@ TEST(ArrayRelationshipLoading, AnOwnerWithoutTheMemberOrWithEmptyDataGivesALoade
         CachedProject project;
         project.owner(relationships);
         LumarekObjectsArray<MeshField> fields;
-        EXPECT_EQ(fields.readRelationship(project.context, property("Fields"), id(ownerId), &project.log,
+        EXPECT_EQ(fields.readRelationship(project.context, property("Fields"), idOf(ownerId), &project.log,
                                           &project.options),
                   0);
         EXPECT_EQ(fields.state, eLoaded);
@@ -184,7 +179,7 @@ TEST(ArrayRelationshipLoading, TheKeyIsMatchedLowerCased)
     project.owner(relationshipsWith("Fields", dataArray({entry("not_an_id", "MeshField")})));
     LumarekObjectsArray<MeshField> fields;
     // Stored under "Fields", not "fields": the member has no relationship.
-    EXPECT_EQ(fields.readRelationship(project.context, property("Fields"), id(ownerId), &project.log, &project.options),
+    EXPECT_EQ(fields.readRelationship(project.context, property("Fields"), idOf(ownerId), &project.log, &project.options),
               0);
     EXPECT_TRUE(project.log.errors.empty());
 }
@@ -199,7 +194,7 @@ TEST(ArrayRelationshipLoading, EveryNonZeroPartialLoadLeavesTheObjectsUnreadAndT
         project.object(firstId, "MeshField");
         project.object(secondId, "MeshField");
         LumarekObjectsArray<MeshField> fields;
-        EXPECT_EQ(fields.readRelationship(project.context, property("Fields"), id(ownerId), &project.log,
+        EXPECT_EQ(fields.readRelationship(project.context, property("Fields"), idOf(ownerId), &project.log,
                                           &project.options),
                   0);
         EXPECT_TRUE(fields.elements.empty());
@@ -220,7 +215,7 @@ TEST(ArrayRelationshipLoading, AnObjectWhoseReadFailsStopsTheLoadAndKeepsTheEarl
     project.context.jsonCache[secondId]["attributes"]["Components"] = "six";
     project.object(thirdId, "MeshField");
     LumarekObjectsArray<MeshField> fields;
-    const int code = fields.readRelationship(project.context, property("Fields"), id(ownerId), &project.log,
+    const int code = fields.readRelationship(project.context, property("Fields"), idOf(ownerId), &project.log,
                                              &project.options);
     EXPECT_EQ(code, -9975);
     ASSERT_FALSE(project.log.errors.empty());
@@ -236,7 +231,7 @@ TEST(ArrayRelationshipLoading, AnObjectNamedTwiceIsReadTwiceAndAppendedOnce)
     project.owner(relationshipsWith("fields", dataArray({entry(firstId, "MeshField"), entry(firstId, "MeshField")})));
     project.object(firstId, "MeshField");
     LumarekObjectsArray<MeshField> fields;
-    EXPECT_EQ(fields.readRelationship(project.context, property("Fields"), id(ownerId), &project.log, &project.options),
+    EXPECT_EQ(fields.readRelationship(project.context, property("Fields"), idOf(ownerId), &project.log, &project.options),
               0);
     EXPECT_EQ(fields.elements.size(), 1u);
     EXPECT_EQ(fields.state, eLoaded);
@@ -253,7 +248,7 @@ TEST(ArrayRelationshipLoading, APartialLoadListingATypeReadsTheOthers)
     project.object(secondId, "PressureLoad");
     project.object(thirdId, "ForceLoad");
     LumarekObjectsArray<LoadBase> loads;
-    EXPECT_EQ(loads.readRelationship(project.context, property("Loads"), id(ownerId), &project.log, &project.options), 0);
+    EXPECT_EQ(loads.readRelationship(project.context, property("Loads"), idOf(ownerId), &project.log, &project.options), 0);
     ASSERT_EQ(loads.elements.size(), 1u);
     EXPECT_STREQ(loads.elements[0]->getTypeName(), "PressureLoad");
     // Each object read empties the list: only the ids skipped after the last read stay.
@@ -261,6 +256,30 @@ TEST(ArrayRelationshipLoading, APartialLoadListingATypeReadsTheOthers)
     EXPECT_EQ(loads.unloadedIds[0].toString(), thirdId);
     EXPECT_EQ(loads.state, ePartiallyLoaded);
 }
+
+namespace {
+
+// Each case's relationships make a pointer's load fail with its code and one error, and leave the
+// pointer new and empty.
+void expectPointerFailures(const std::vector<FailureCase>& cases)
+{
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.situation);
+        CachedProject project;
+        project.owner(c.relationships);
+        LumarekPtr<MeshEncodingBase> encoding;
+        EXPECT_EQ(encoding.readRelationship(project.context, property("Encoding"), idOf(ownerId), &project.log,
+                                            &project.options),
+                  c.code);
+        ASSERT_EQ(project.log.errors.size(), 1u);
+        EXPECT_EQ(project.log.errors[0].text, c.text);
+        EXPECT_EQ(project.log.errors[0].typeName, "LumarekPtr<MeshEncodingBase>");
+        EXPECT_FALSE(encoding.target);
+        EXPECT_EQ(encoding.state, eNew);
+    }
+}
+
+} // namespace
 
 TEST(PointerRelationshipLoading, FailuresReportWithThePointersContext)
 {
@@ -275,20 +294,7 @@ TEST(PointerRelationshipLoading, FailuresReportWithThePointersContext)
          "Error while reading object of type \"Sphere\" from .json file. C++ type doesn't match type from .json. "
          "Object has been skipped."},
     };
-    for (const FailureCase& c : cases) {
-        SCOPED_TRACE(c.situation);
-        CachedProject project;
-        project.owner(c.relationships);
-        LumarekPtr<MeshEncodingBase> encoding;
-        EXPECT_EQ(encoding.readRelationship(project.context, property("Encoding"), id(ownerId), &project.log,
-                                            &project.options),
-                  c.code);
-        ASSERT_EQ(project.log.errors.size(), 1u);
-        EXPECT_EQ(project.log.errors[0].text, c.text);
-        EXPECT_EQ(project.log.errors[0].typeName, "LumarekPtr<MeshEncodingBase>");
-        EXPECT_FALSE(encoding.target);
-        EXPECT_EQ(encoding.state, eNew);
-    }
+    expectPointerFailures(cases);
 }
 
 TEST(PointerRelationshipLoading, APartialLoadKeepsOnlyTheTargetsId)
@@ -301,7 +307,7 @@ TEST(PointerRelationshipLoading, APartialLoadKeepsOnlyTheTargetsId)
         project.owner(relationshipsWith("encoding", single));
         project.object(firstId, "MeshEncodingBase");
         LumarekPtr<MeshEncodingBase> encoding;
-        EXPECT_EQ(encoding.readRelationship(project.context, property("Encoding"), id(ownerId), &project.log,
+        EXPECT_EQ(encoding.readRelationship(project.context, property("Encoding"), idOf(ownerId), &project.log,
                                             &project.options),
                   0);
         EXPECT_FALSE(encoding.target);
@@ -330,20 +336,7 @@ TEST(PointerRelationshipLoading, EachStepReportsItsCodeAndText)
          std::string("Cannot get object: \"") + secondId + ".json\""},
         {"empty id", single(entry("", "MeshEncodingBase")), -9968, "Cannot get object: \".json\""},
     };
-    for (const FailureCase& c : cases) {
-        SCOPED_TRACE(c.situation);
-        CachedProject project;
-        project.owner(c.relationships);
-        LumarekPtr<MeshEncodingBase> encoding;
-        EXPECT_EQ(encoding.readRelationship(project.context, property("Encoding"), id(ownerId), &project.log,
-                                            &project.options),
-                  c.code);
-        ASSERT_EQ(project.log.errors.size(), 1u);
-        EXPECT_EQ(project.log.errors[0].text, c.text);
-        EXPECT_EQ(project.log.errors[0].typeName, "LumarekPtr<MeshEncodingBase>");
-        EXPECT_FALSE(encoding.target);
-        EXPECT_EQ(encoding.state, eNew);
-    }
+    expectPointerFailures(cases);
 }
 
 TEST(PointerRelationshipLoading, TheOutcomesSetTargetSavedAndRemovedTargetsAndState)
@@ -353,7 +346,7 @@ TEST(PointerRelationshipLoading, TheOutcomesSetTargetSavedAndRemovedTargetsAndSt
     const Json::Value withEntry = relationshipsWith("encoding", single);
     const Json::Value withoutEntry = relationshipsWith("other", single);
     auto load = [](CachedProject& project, LumarekPtr<MeshEncodingBase>& encoding) {
-        return encoding.readRelationship(project.context, property("Encoding"), id(ownerId), &project.log,
+        return encoding.readRelationship(project.context, property("Encoding"), idOf(ownerId), &project.log,
                                          &project.options);
     };
 
@@ -426,7 +419,7 @@ TEST(PointerRelationshipLoading, AnUnknownTargetTypeIsLoadedAsTheElementTypeWith
     stored["attributes"]["Compression"] = "zstd";
     project.context.jsonCache[firstId] = stored;
     LumarekPtr<MeshEncodingBase> encoding;
-    EXPECT_EQ(encoding.readRelationship(project.context, property("Encoding"), id(ownerId), &project.log,
+    EXPECT_EQ(encoding.readRelationship(project.context, property("Encoding"), idOf(ownerId), &project.log,
                                         &project.options),
               0);
     ASSERT_TRUE(encoding.target);

@@ -1,5 +1,4 @@
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,36 +12,20 @@
 #include "datamodel/core/MessageLog.h"
 #include "ldm/JsonProjectWriter.h"
 #include "ldm/ProjectLoading.h"
+#include "support/ProjectFiles.h"
 #include "tests/core/TempFolder.h"
 
 using namespace LumarekDataModel;
+using ProjectFiles::allMessages;
+using ProjectFiles::load;
+using ProjectFiles::parse;
+using ProjectFiles::save;
 
 namespace {
-
-Json::Value parse(const std::string& text)
-{
-    Json::CharReaderBuilder builder;
-    Json::Value value;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << errors;
-    return value;
-}
 
 Json::Value readFile(const TempFolder& folder, const std::string& name)
 {
     return parse(folder.read(name));
-}
-
-std::string allMessages(const MessageLog& log)
-{
-    std::string text;
-    for (const auto* list : {&log.errors, &log.warnings, &log.infos}) {
-        for (const LumarekMessage& message : *list) {
-            text += std::to_string(message.code) + " " + message.typeName + ": " + message.text + "\n";
-        }
-    }
-    return text;
 }
 
 ApplicationDataItem item(const std::string& name, const char* json)
@@ -51,23 +34,6 @@ ApplicationDataItem item(const std::string& name, const char* json)
     value.setName(name);
     value.setValue(LumarekJson(parse(json)));
     return value;
-}
-
-int save(LumarekObject& root, const TempFolder& folder, EStorageMode mode, MessageLog& log, std::uint32_t flags = 0)
-{
-    Ka::Ldm::JsonProjectWriter writer(folder.path(), mode, flags);
-    return writer.save(root, &log);
-}
-
-template <class T>
-int load(T& object, const LumarekUniqueId& id, const TempFolder& folder, EStorageMode mode, MessageLog& log)
-{
-    LoadContext context;
-    const int prepared = Ka::Ldm::createLoadContext(folder.path(), mode, context);
-    if (prepared != 0) {
-        return prepared;
-    }
-    return Ka::Ldm::readObject(context, object, id, &log, LoadOptions());
 }
 
 } // namespace

@@ -1,10 +1,6 @@
 // Solution-state variables, solvers, solver parameters and the generative-design solver study:
 // tables, kind codes and defaults, typed in from the class descriptions.
 
-#include <algorithm>
-#include <cctype>
-#include <cstdio>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,7 +13,7 @@
 #include "datamodel/core/TypeRegistry.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/MessageLog.h"
-#include "support/ClassTables.h"
+#include "support/CatalogueChecks.h"
 
 using namespace LumarekDataModel;
 using ClassTables::Level;
@@ -138,13 +134,7 @@ const std::map<std::string, std::vector<Level>> expectedChains = {
       idLevel}},
 };
 
-struct DefaultCase {
-    const char* type;
-    const char* key;
-    std::string expected;
-};
-
-const std::vector<DefaultCase> defaultCases = {
+const std::vector<CatalogueChecks::DefaultValue> defaultCases = {
     // Kind codes of the solution states: CFD is built on the naming constructor and stays Undefined.
     {"SolutionStateVariablesBase", "Type", "Undefined 0"},
     {"SolutionStateVariablesCFD", "Type", "Undefined 0"},
@@ -218,51 +208,17 @@ const std::vector<DefaultCase> defaultCases = {
     {"SolverStudy", "Status", "Created 0"},
 };
 
-std::string asDouble(const std::string& text)
-{
-    char out[64];
-    std::snprintf(out, sizeof out, "%.17g", std::stod(text));
-    return out;
-}
-
-std::string upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
-}
-
 } // namespace
 
 TEST(SolverClasses, ChainsHoldTheKeysAndKindsOfEveryLevel)
 {
-    for (const auto& [name, levels] : expectedChains) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        ASSERT_TRUE(object);
-        EXPECT_STREQ(object->getTypeName(), name.c_str());
-        EXPECT_EQ(ClassTables::chainOf(*object), levels);
-        for (const auto& level : ClassTables::descriptorsOf(*object)) {
-            for (const PropertyDescriptor* d : level) {
-                EXPECT_FALSE(d->hasDefault) << d->name;
-            }
-        }
-        auto shouted = TypeRegistry::createObject(upper(name));
-        ASSERT_TRUE(shouted);
-        EXPECT_STREQ(shouted->getTypeName(), name.c_str());
-    }
+    CatalogueChecks::expectChains(expectedChains);
+    CatalogueChecks::expectNoDefaultTexts(expectedChains);
 }
 
 TEST(SolverClasses, DefaultObjectsHoldTheirDefaultsAndKindCodes)
 {
-    for (const DefaultCase& row : defaultCases) {
-        SCOPED_TRACE(std::string(row.type) + " \"" + row.key + "\"");
-        auto object = TypeRegistry::createObject(row.type);
-        ASSERT_TRUE(object);
-        const PropertyDescriptor* property = ClassTables::findProperty(*object, row.key);
-        ASSERT_NE(property, nullptr);
-        const std::string expected = property->kind == ePropertyDouble ? asDouble(row.expected) : row.expected;
-        EXPECT_EQ(ClassTables::describe(*object, *property), expected);
-    }
+    CatalogueChecks::expectDefaults(defaultCases);
 }
 
 TEST(SolverClasses, NewObjectsHoldNullDataEmptyContainersAndNoTargets)
@@ -287,13 +243,7 @@ TEST(SolverClasses, NewObjectsHoldNullDataEmptyContainersAndNoTargets)
 
 TEST(SolverClasses, ValueArraysCountTowardsModifiedAndObjectArraysDoNot)
 {
-    struct Case {
-        const char* type;
-        const char* member;
-        std::function<LumarekObject&(LumarekObject&)> member_of;
-        bool countsTowardsOwner;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<CatalogueChecks::OwnedMember> cases = {
         {"SolutionStateVariablesQT7", "BucklingCriticalLoadCases",
          [](LumarekObject& o) -> LumarekObject& { return dynamic_cast<SolutionStateVariablesQT7&>(o).BucklingCriticalLoadCases; },
          true},
@@ -311,19 +261,7 @@ TEST(SolverClasses, ValueArraysCountTowardsModifiedAndObjectArraysDoNot)
         {"Solver", "SolverParameters",
          [](LumarekObject& o) -> LumarekObject& { return dynamic_cast<Solver&>(o).SolverParameters; }, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.type) + " " + c.member);
-        auto object = TypeRegistry::createObject(c.type);
-        ASSERT_TRUE(object);
-        object->setLoaded(false);
-        LumarekObject& member = c.member_of(*object);
-        member.setLoaded(false);
-        EXPECT_FALSE(object->isModified());
-        member.setModified();
-        ASSERT_TRUE(member.isModified());
-        EXPECT_EQ(object->state, eLoaded);
-        EXPECT_EQ(object->isModified(), c.countsTowardsOwner);
-    }
+    CatalogueChecks::expectModifiedOwners(cases);
 }
 
 TEST(SolverClasses, AStoredKindCodeReplacesTheDefaultOne)
@@ -348,7 +286,7 @@ TEST(SolverClasses, AStoredKindCodeReplacesTheDefaultOne)
 
 TEST(SolverClasses, MembersLieValuesFirstThenObjects)
 {
-    const std::map<std::string, std::vector<std::string>> declared = {
+    const CatalogueChecks::DeclaredOrders declared = {
         {"SolutionStateVariablesCFD",
          {"MaximumTemperature", "AnalysisStopCriterion", "NumberOfSolvedIterations", "GlobalMassBalance",
           "Temperatures", "MaximumTemperaturePerBody"}},
@@ -363,12 +301,7 @@ TEST(SolverClasses, MembersLieValuesFirstThenObjects)
          {"NumberOfIterations", "AnalysisType", "ResolutionType", "Resolution", "EnvironmentTemperature", "MaterialId",
           "BoundingBoxType", "BoundingBoxPercent", "BoundingBoxMin", "GPU"}},
     };
-    for (const auto& [name, keys] : declared) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        ASSERT_TRUE(object);
-        EXPECT_EQ(ClassTables::ownKeysByMemberPosition(*object), keys);
-    }
+    CatalogueChecks::expectDeclaredOrders(declared);
 }
 
 TEST(SolverClasses, BasesPublishTheSamePairStatically)

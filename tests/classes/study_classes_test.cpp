@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,7 +8,7 @@
 
 #include "datamodel/classes/LumarekClasses.h"
 #include "datamodel/core/TypeRegistry.h"
-#include "support/ClassTables.h"
+#include "support/CatalogueChecks.h"
 
 using namespace LumarekDataModel;
 using ClassTables::Level;
@@ -66,14 +65,8 @@ const std::map<std::string, std::vector<Level>> expectedChains = {
     {"Vent", {{{"PassRatio", 15}, {"GapSize", 15}, {"Simplify", 5}}, attributeLevel, idLevel}},
 };
 
-struct DefaultCase {
-    const char* type;
-    const char* key;
-    std::string expected;
-};
-
 // Enumerations as name and number; the kind codes of the typed bases among them.
-const std::vector<DefaultCase> defaultCases = {
+const std::vector<CatalogueChecks::DefaultValue> defaultCases = {
     {"SolverStudyBase", "Type", "Undefined 0"},
     {"SolverStudyBase", "Name", ""},
     {"SolverStudyBase", "Description", ""},
@@ -119,46 +112,22 @@ const std::vector<DefaultCase> defaultCases = {
     {"Vent", "Simplify", "true"},
 };
 
-std::string asDouble(const std::string& text)
-{
-    char out[64];
-    std::snprintf(out, sizeof out, "%.17g", std::stod(text));
-    return out;
-}
-
 } // namespace
 
 TEST(StudyClasses, ChainsHoldTheKeysAndKindsOfEveryLevelWithoutDefaultTexts)
 {
-    for (const auto& [name, levels] : expectedChains) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        ASSERT_TRUE(object);
-        EXPECT_EQ(ClassTables::chainOf(*object), levels);
-        const auto ownAndBases = ClassTables::descriptorsOf(*object);
-        for (const PropertyDescriptor* d : ownAndBases.front()) {
-            EXPECT_FALSE(d->hasDefault) << d->name;
-            EXPECT_EQ(d->defaultText, nullptr) << d->name;
-        }
-    }
+    CatalogueChecks::expectChains(expectedChains);
+    CatalogueChecks::expectNoDefaultTexts(expectedChains);
 }
 
 TEST(StudyClasses, DefaultObjectsHoldTheirDefaultsAndKindCodes)
 {
-    for (const DefaultCase& row : defaultCases) {
-        SCOPED_TRACE(std::string(row.type) + " \"" + row.key + "\"");
-        auto object = TypeRegistry::createObject(row.type);
-        ASSERT_TRUE(object);
-        const PropertyDescriptor* property = ClassTables::findProperty(*object, row.key);
-        ASSERT_NE(property, nullptr);
-        const std::string expected = property->kind == ePropertyDouble ? asDouble(row.expected) : row.expected;
-        EXPECT_EQ(ClassTables::describe(*object, *property), expected);
-    }
+    CatalogueChecks::expectDefaults(defaultCases);
 }
 
 TEST(StudyClasses, ValueMembersAreDeclaredBeforeObjectMembers)
 {
-    const std::map<std::string, std::vector<std::string>> declared = {
+    const CatalogueChecks::DeclaredOrders declared = {
         {"SolverStudyBase", {"Type", "Name", "Description", "Version", "DesignOutcomes"}},
         {"SolverStudySimulation",
          {"GeneratorVersion", "Status", "ErrorMessage", "Geometry", "Transformations", "Loads", "LoadCases",
@@ -167,12 +136,7 @@ TEST(StudyClasses, ValueMembersAreDeclaredBeforeObjectMembers)
         {"SimulationPlotBase", {"Name", "Meshes", "Results", "DisplayTypes", "IndependentVariables"}},
         {"Tset", {"TsetId", "TsetSubId", "Description", "Name", "Tcodes"}},
     };
-    for (const auto& [name, keys] : declared) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        ASSERT_TRUE(object);
-        EXPECT_EQ(ClassTables::ownKeysByMemberPosition(*object), keys);
-    }
+    CatalogueChecks::expectDeclaredOrders(declared);
 }
 
 TEST(StudyClasses, ANewSimulationStudyIsEmptyWithAGravityLoadOfItsOwn)

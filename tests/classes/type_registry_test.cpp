@@ -1,4 +1,3 @@
-#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,8 +6,11 @@
 
 #include "datamodel/classes/LumarekClasses.h"
 #include "datamodel/core/TypeRegistry.h"
+#include "support/CatalogueChecks.h"
 
 using namespace LumarekDataModel;
+using CatalogueChecks::lowered;
+using CatalogueChecks::capitals;
 
 namespace {
 
@@ -25,22 +27,6 @@ const std::vector<std::string> registeredNames = {
     "TransformationSymmetryPlane", "TransformationTranslation",
     "InjectionMoldingParameterBase", "Tcode", "TcodeEdit",
 };
-
-std::string lowered(std::string text)
-{
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-std::string capitals(std::string text)
-{
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
 
 } // namespace
 

@@ -2,7 +2,6 @@
 // succeeded, the text the array hands to the writer.
 #include <cstdint>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,20 +13,12 @@
 #include "datamodel/containers/LumarekArrayImpl.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/MessageLog.h"
+#include "support/ProjectFiles.h"
 
 using namespace LumarekDataModel;
+using ProjectFiles::parse;
 
 namespace {
-
-Json::Value parse(const std::string& text)
-{
-    Json::CharReaderBuilder builder;
-    Json::Value value;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << errors;
-    return value;
-}
 
 struct Conversion {
     const char* type;

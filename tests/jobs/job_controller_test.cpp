@@ -9,6 +9,7 @@
 
 #include "platform/client/AnalyticsMgr.h"
 #include "testing/ManualClock.h"
+#include "testing/WriterJournal.h"
 #include "tests/jobs/support/JobsTestSupport.h"
 
 namespace {
@@ -127,12 +128,18 @@ TEST_F(JobControllerTest, AFailedExportOrUploadTakesBackOnlyItsOwnUpload)
     {
         const char* name;
         bool exportFails;
+        bool saveFails = false;
     };
-    for (const Case c : {Case{"export fails", true}, Case{"registration fails", false}}) {
+    for (const Case c : {Case{"export fails", true}, Case{"registration fails", false},
+                         Case{"the writer's save fails, the upload succeeds", false, true}}) {
         SCOPED_TRACE(c.name);
         log->clear();
         auto record = newJobRecord(c.exportFails ? "" : "model-before");
-        if (c.exportFails) {
+        std::unique_ptr<MorvaneTesting::WriterJournal> writer;
+        if (c.saveFails) {
+            writer = std::make_unique<MorvaneTesting::WriterJournal>();
+            writer->failStep(Ka::Ldm::EWriterStep::eSave);
+        } else if (c.exportFails) {
             // A folder below a plain file can be neither written nor listed.
             const bfs::path file = scratch->path() / "plain-file";
             std::ofstream(file.string()) << "x";
@@ -151,6 +158,7 @@ TEST_F(JobControllerTest, AFailedExportOrUploadTakesBackOnlyItsOwnUpload)
         if (c.exportFails) {
             EXPECT_TRUE(logged(Ks::eAppLogError, "MorvaneManager: Error during uploadLDM: Couldn't zip LDM file"));
         } else {
+            // Also a model the service took is not kept when the export behind it failed.
             EXPECT_EQ(calls(kModels), registrations + 1);
             const std::wstring archive = service->calls(kModels).back().files.at(0);
             EXPECT_FALSE(exists(archive));
@@ -160,7 +168,7 @@ TEST_F(JobControllerTest, AFailedExportOrUploadTakesBackOnlyItsOwnUpload)
         EXPECT_EQ(Access::archivesByUpload().size(), 1u);
         EXPECT_EQ(Access::uploadedModels(), std::set<std::string>{otherModel});
         EXPECT_TRUE(exists(*otherFiles.begin()));
-        ASSERT_EQ(analytics->reports().size(), c.exportFails ? 1u : 2u);
+        ASSERT_EQ(analytics->reports().size(), c.exportFails ? 1u : (c.saveFails ? 3u : 2u));
     }
     // The report of a run without a model id and not edited in place.
     const Properties first = analytics->reports().front().properties();

@@ -3,6 +3,7 @@
 // Table-driven checks of generated classes created through the type registry: the key and kind of
 // every level of their table chain, the values a new object holds, and the declared member order.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,16 +25,40 @@ struct DefaultValue {
 // Class name -> its own keys in member declaration order.
 using DeclaredOrders = std::map<std::string, std::vector<std::string>>;
 
+// A name spelled all lower case, all capitals, and with every other letter flipped, so that
+// neither the stored nor a uniform case is what is looked up.
+std::string lowered(std::string text);
+std::string capitals(std::string text);
+std::string alternating(std::string text);
+
 const ClassTables::Level& idLevel();
 const ClassTables::Level& attributeLevel();
 
-// Each class is created by its name in any letter case, has that name as type name, and has exactly
-// these levels.
+// Each class is created by its name in any letter case, and it and its clone have that name as
+// type name.
+void expectCreatedByName(const Chains& chains);
+
+// As expectCreatedByName, and each class has exactly these levels.
 void expectChains(const Chains& chains);
+
+// Every entry along each chain repeats its key in its other two names and has no default text,
+// but for the keys given here with the default text they carry.
+void expectNoDefaultTexts(const Chains& chains, const std::map<std::string, std::string>& defaultTexts = {});
 
 // A default-constructed object of each type holds the expected value under the key.
 void expectDefaults(const std::vector<DefaultValue>& values);
 
 void expectDeclaredOrders(const DeclaredOrders& orders);
+
+// A member container of a class, and whether a change to it alone makes its owner modified.
+struct OwnedMember {
+    const char* type;
+    const char* member;
+    std::function<LumarekDataModel::LumarekObject&(LumarekDataModel::LumarekObject&)> memberOf;
+    bool countsTowardsOwner;
+};
+
+// For each member of a loaded owner: the owner is modified after the member is exactly when it counts.
+void expectModifiedOwners(const std::vector<OwnedMember>& members);
 
 } // namespace CatalogueChecks
