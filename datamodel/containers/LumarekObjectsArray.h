@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "datamodel/containers/ElementList.h"
 #include "datamodel/core/LoadOptions.h"
 #include "datamodel/core/LumarekObject.h"
 #include "datamodel/core/LumarekUniqueId.h"
@@ -61,7 +62,7 @@ public:
     // Reports about the array under "LumarekObjectsArray<" + the first element's type name (else T's) + ">".
     int reportMessage(MessageLog* messages, int code, const std::string& text);
 
-    std::vector<std::shared_ptr<T>> elements;
+    ElementList<std::shared_ptr<T>> elements;
     // Ids that a partial load named but did not read.
     std::vector<LumarekUniqueId> unloadedIds;
     // Elements added since the last write.
@@ -75,6 +76,13 @@ private:
     // Reads one inline element; ids holds the ids of the elements, the appended one included after.
     int readElement(LoadContext& context, const LumarekJson& element, MessageLog* messages, const LoadOptions* options,
                     std::unordered_set<std::string>& ids);
+    // Whether an element has the id, through the index of the elements' ids; the index is taken
+    // again whenever the list changed since it was taken.
+    bool indexHasId(const LumarekUniqueId& id);
+
+    std::unordered_set<std::string> idIndex_;
+    std::uint64_t indexedChanges_ = 0;
+    bool indexed_ = false;
 };
 
 } // namespace LumarekDataModel

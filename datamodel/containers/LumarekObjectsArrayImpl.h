@@ -66,14 +66,29 @@ template <class T>
 std::int64_t LumarekObjectsArray<T>::add(const LumarekObject& object)
 {
     std::shared_ptr<T> copy = std::dynamic_pointer_cast<T>(object.clone());
-    if (state == ePartiallyLoaded || !copy || contains(*copy)) {
+    if (state == ePartiallyLoaded || !copy || indexHasId(copy->getId())) {
         return -1;
     }
     setModified();
     const auto index = static_cast<std::int64_t>(elements.size());
     elements.push_back(copy);
     addedObjects.push_back(copy);
+    idIndex_.insert(copy->getId().toString());
+    indexedChanges_ = elements.changeCount();
     return index;
+}
+
+template <class T>
+bool LumarekObjectsArray<T>::indexHasId(const LumarekUniqueId& id)
+{
+    if (!indexed_ || indexedChanges_ != elements.changeCount()) {
+        idIndex_ = detail::idsOf(elements.items());
+        indexedChanges_ = elements.changeCount();
+        indexed_ = true;
+    }
+    // An id found is checked against the elements themselves: one may have been read again under
+    // another id since it was indexed.
+    return idIndex_.count(id.toString()) != 0 && containsId(id);
 }
 
 template <class T>
@@ -108,7 +123,7 @@ template <class T>
 int LumarekObjectsArray<T>::readElement(LoadContext& context, const LumarekJson& element, MessageLog* messages,
                                         const LoadOptions* options)
 {
-    std::unordered_set<std::string> ids = detail::idsOf(elements);
+    std::unordered_set<std::string> ids = detail::idsOf(elements.items());
     return readElement(context, element, messages, options, ids);
 }
 
@@ -143,7 +158,7 @@ int LumarekObjectsArray<T>::read(LoadContext& context, const LumarekJson& value,
 {
     int result = eOk;
     if (value.isArray()) {
-        std::unordered_set<std::string> ids = detail::idsOf(elements);
+        std::unordered_set<std::string> ids = detail::idsOf(elements.items());
         const Json::Value& list = *value.getValue();
         for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
             const int code = readElement(context, LumarekJson::viewOf(list[i]), messages, options, ids);
@@ -257,7 +272,7 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
     if (!data.isArray()) {
         return reportMessage(messages, eErrorSyntax, MessageTexts::relationshipsDataNotArray(owner));
     }
-    std::unordered_set<std::string> ids = detail::idsOf(elements);
+    std::unordered_set<std::string> ids = detail::idsOf(elements.items());
     int current = eOk;
     for (Json::ArrayIndex i = 0; i < data.size(); ++i) {
         const Json::Value& entry = data[i];

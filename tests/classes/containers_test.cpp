@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -48,6 +49,47 @@ TEST(ObjectsArray, AddRefusesDuplicatesOtherClassesAndPartiallyLoadedArrays)
     curve.setLoaded(true);
     EXPECT_EQ(curve.add(PairFloat64()), -1);
     EXPECT_EQ(curve.elements.size(), 1u);
+}
+
+// The duplicate test of add follows the list however it was changed between two adds: by the
+// array's own members or by edits of the list itself; a copy of the array follows its own list.
+TEST(ObjectsArray, AddSeesEveryChangeOfTheList)
+{
+    PairFloat64 a;
+    PairFloat64 b;
+    const auto own = [](const PairFloat64& point) { return std::make_shared<PairFloat64>(point); };
+    struct Case {
+        const char* name;
+        std::function<void(LumarekObjectsArray<PairFloat64>&)> change;
+        bool aAddable;
+        bool bAddable;
+    };
+    const Case cases[] = {
+        {"nothing", [](auto&) {}, false, true},
+        {"push_back", [&](auto& array) { array.elements.push_back(own(b)); }, false, false},
+        {"clear", [](auto& array) { array.elements.clear(); }, true, true},
+        {"assignment", [&](auto& array) { array.elements = {own(b)}; }, true, false},
+        {"element replaced", [&](auto& array) { array.elements[0] = own(b); }, true, false},
+        {"erase", [](auto& array) { array.elements.erase(array.elements.begin()); }, true, true},
+        {"remove", [&](auto& array) { array.remove(a.getId(), LoadOptions()); }, true, true},
+    };
+    for (const Case& c : cases) {
+        for (int which = 0; which < 2; ++which) {
+            LumarekObjectsArray<PairFloat64> array;
+            ASSERT_EQ(array.add(a), 0) << c.name;
+            c.change(array);
+            const std::int64_t expected = static_cast<std::int64_t>(array.elements.size());
+            const bool addable = which == 0 ? c.aAddable : c.bAddable;
+            EXPECT_EQ(array.add(which == 0 ? a : b), addable ? expected : -1) << c.name << " " << which;
+        }
+    }
+
+    LumarekObjectsArray<PairFloat64> array;
+    ASSERT_EQ(array.add(a), 0);
+    LumarekObjectsArray<PairFloat64> copy(array);
+    EXPECT_EQ(copy.add(a), -1);
+    EXPECT_EQ(copy.add(b), 1);
+    EXPECT_EQ(array.add(b), 1);
 }
 
 TEST(ObjectsArray, AddOnALoadedArrayMarksItModified)
