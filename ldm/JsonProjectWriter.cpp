@@ -475,7 +475,7 @@ void JsonProjectWriter::renderObject(const std::string& id, Json::Value&& relati
 int JsonProjectWriter::writeFile(const std::string& name, const std::string& content, MessageLog* messages)
 {
     const std::string path = joinPath(folder_, name);
-    if (!Ks::OS::writeFile(utf8ToWide(path), content)) {
+    if (!Ks::OS::writeFileUtf8(path, content)) {
         return messages->addMessage(eErrorCannotSave, ("Cannot write file " + path).c_str(), ObjectRef{});
     }
     writtenFiles_.push_back(name);

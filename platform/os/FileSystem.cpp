@@ -398,6 +398,15 @@ bool writeFile(const std::wstring& path, const std::string& content)
     return replaceFile(toSystemPath(path), [&content](int fd) { return writeAll(fd, content.data(), content.size()); });
 }
 
+bool writeFileUtf8(const std::string& path, const std::string& content)
+{
+    // A plain ASCII text comes back unchanged from its wide form: it needs no conversion.
+    const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string systemPath = ascii ? path : wideToUtf8(utf8ToWide(path));
+    std::replace(systemPath.begin(), systemPath.end(), '\\', '/');
+    return replaceFile(systemPath, [&content](int fd) { return writeAll(fd, content.data(), content.size()); });
+}
+
 bool createDirectories(const std::wstring& path)
 {
     const std::string systemPath = toSystemPath(path);

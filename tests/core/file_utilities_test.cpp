@@ -220,6 +220,31 @@ TEST(OperatingSystem, WriteReplacesWhatItFindsWholeOrNotAtAll)
     }
 }
 
+// A path given as UTF-8 names the file its wide form names: backslashes, non-ASCII names and bytes
+// that are no UTF-8 alike; a link at the target is replaced, not written through.
+TEST(OperatingSystem, Utf8WriteNamesTheFileOfTheWideForm)
+{
+    namespace fs = std::filesystem;
+    const char* const names[] = {"plain.json", "x\xC3\xA9.json", "bad\xFF\xC3.json"};
+    for (const char* name : names) {
+        TempFolder folder;
+        const std::string path = folder.path() + "\\" + name;
+        ASSERT_TRUE(Ks::OS::writeFileUtf8(path, "new")) << name;
+        const std::string expected = Ks::OS::toSystemPath(Ks::OS::utf8ToWide(path));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(expected))) << name;
+        std::string read;
+        ASSERT_TRUE(Ks::OS::readFile(Ks::OS::utf8ToWide(path), read)) << name;
+        EXPECT_EQ(read, "new") << name;
+    }
+    TempFolder folder;
+    const std::string destination = folder.write("destination", "kept");
+    fs::create_symlink(destination, fs::path(folder.path()) / "target");
+    ASSERT_TRUE(Ks::OS::writeFileUtf8(folder.path() + "\\target", "new"));
+    EXPECT_EQ(folder.read("destination"), "kept");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(fs::path(folder.path()) / "target")));
+    EXPECT_FALSE(Ks::OS::writeFileUtf8(folder.path() + "\\missing\\x", "new"));
+}
+
 TEST(OperatingSystem, RandomUuidsAndTheirFailureControl)
 {
     const std::string a = Ks::OS::createRandomUuid();
