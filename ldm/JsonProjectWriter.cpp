@@ -313,20 +313,22 @@ void JsonProjectWriter::registerForwardDataObject(const LumarekUniqueId& objectI
 
 const Json::Value& JsonProjectWriter::held(const std::string& id)
 {
+    // An object whose file the folder does not list is not read: most objects of a save are new.
+    // A single file that held no object holds none of them. Neither needs a place in the cache.
+    if (held_ == nullptr || (mode_ == eSingleFile ? held_->jsonCache.empty() : !isListed(id + ".json"))) {
+        return nullJson();
+    }
     const auto cached = heldCache_.find(id);
     if (cached != heldCache_.end()) {
         return *cached->second;
     }
     const Json::Value* found = &nullJson();
-    // An object whose file the folder does not list is not read: most objects of a save are new.
-    if (held_ != nullptr && (mode_ == eSingleFile || isListed(id + ".json"))) {
-        // Taken in place from the load context's cache: a copy of a large object would cost as much
-        // as its parse.
-        LumarekUniqueId lookup = LumarekUniqueId::Undefined();
-        const Json::Value* stored = nullptr;
-        if (lookup.assign(id) && held_->findObjectJson(lookup, stored) == eOk && stored != nullptr) {
-            found = stored;
-        }
+    // Taken in place from the load context's cache: a copy of a large object would cost as much as
+    // its parse.
+    LumarekUniqueId lookup = LumarekUniqueId::Undefined();
+    const Json::Value* stored = nullptr;
+    if (lookup.assign(id) && held_->findObjectJson(lookup, stored) == eOk && stored != nullptr) {
+        found = stored;
     }
     return *heldCache_.emplace(id, found).first->second;
 }
