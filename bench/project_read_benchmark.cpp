@@ -7,18 +7,6 @@ using namespace Bench;
 
 namespace {
 
-// What jsoncpp alone costs: read each file and parse it, keeping nothing.
-double parseAll(const fs::path& folder, int repeats)
-{
-    const std::vector<fs::path> files = filesOf(folder);
-    return median(repeats, [] {}, [&] {
-        for (const fs::path& file : files) {
-            const Json::Value value = parseText(readWholeFile(file));
-            check(!value.isNull(), "parse");
-        }
-    });
-}
-
 void measure(int n, EStorageMode mode)
 {
     Scratch folder("read");
@@ -39,12 +27,4 @@ void measure(int n, EStorageMode mode)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    printHeader();
-    for (int n : sizesFromArgs(argc, argv, {10000, 100000})) {
-        measure(n, eFilePerObject);
-        measure(n, eSingleFile);
-    }
-    return 0;
-}
+int main(int argc, char** argv) { return measureBothModes(argc, argv, measure); }

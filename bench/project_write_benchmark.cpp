@@ -78,12 +78,4 @@ void measure(int n, EStorageMode mode)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    printHeader();
-    for (int n : sizesFromArgs(argc, argv, {10000, 100000})) {
-        measure(n, eFilePerObject);
-        measure(n, eSingleFile);
-    }
-    return 0;
-}
+int main(int argc, char** argv) { return measureBothModes(argc, argv, measure); }

@@ -60,16 +60,6 @@ std::unique_ptr<ProjectSimulation> makeProject(int objects)
     return project;
 }
 
-double parseAll(const fs::path& folder, int repeats)
-{
-    const std::vector<fs::path> files = filesOf(folder);
-    return median(repeats, [] {}, [&] {
-        for (const fs::path& file : files) {
-            check(!parseText(readWholeFile(file)).isNull(), "parse");
-        }
-    });
-}
-
 int loadAs(ProjectSimulation& root, const LumarekUniqueId& id, const std::string& folder, EStorageMode mode)
 {
     return loadProject(root, id, folder, mode);
@@ -128,12 +118,4 @@ void measure(int n, EStorageMode mode)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    printHeader();
-    for (int n : sizesFromArgs(argc, argv, {10000, 100000})) {
-        measure(n, eFilePerObject);
-        measure(n, eSingleFile);
-    }
-    return 0;
-}
+int main(int argc, char** argv) { return measureBothModes(argc, argv, measure); }

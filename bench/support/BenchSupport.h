@@ -202,4 +202,26 @@ inline void check(bool ok, const char* what)
     }
 }
 
+// What jsoncpp alone costs to read: each file read and parsed, nothing kept.
+inline double parseAll(const fs::path& folder, int repeats)
+{
+    const std::vector<fs::path> files = filesOf(folder);
+    return median(repeats, [] {}, [&] {
+        for (const fs::path& file : files) {
+            check(!parseText(readWholeFile(file)).isNull(), "parse");
+        }
+    });
+}
+
+// Prints the table's header, then measures each object count in both storage modes.
+inline int measureBothModes(int argc, char** argv, void (*measure)(int, EStorageMode))
+{
+    printHeader();
+    for (int n : sizesFromArgs(argc, argv, {10000, 100000})) {
+        measure(n, eFilePerObject);
+        measure(n, eSingleFile);
+    }
+    return 0;
+}
+
 } // namespace Bench
