@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "datamodel/classes/LumarekClasses.h"
 #include "datamodel/core/TypeRegistry.h"
@@ -86,6 +87,23 @@ void loadSaveReload(const std::string& inputFolder, const std::string& outputFol
     if (load(outputFolder, mode, object->getId(), again) != eOk) {
         fail("a project this library wrote does not read back");
     }
+}
+
+void fillSampleMesh(UnstructuredMesh& mesh)
+{
+    mesh.setName("mesh");
+    mesh.Nodes.setName("nodes");
+    mesh.Elements.setName("elements");
+    MeshField field;
+    field.setName("temperature");
+    mesh.Fields.add(field);
+    mesh.Fields.add(field);
+}
+
+void fillSampleModel(VolumetricModel& model, const std::string& source)
+{
+    std::ofstream(source) << "volume";
+    model.File.setSourcePath(source);
 }
 
 } // namespace FuzzSupport

@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "datamodel/classes/UnstructuredMesh.h"
+#include "datamodel/classes/VolumetricModel.h"
+
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/LumarekUniqueObject.h"
 #include "datamodel/core/ObjectStates.h"
@@ -18,5 +21,10 @@ std::shared_ptr<LumarekDataModel::LumarekUniqueObject> objectFor(const Json::Val
 // mode and reads it from there again, which must then succeed as well.
 void loadSaveReload(const std::string& inputFolder, const std::string& outputFolder,
                     LumarekDataModel::EStorageMode mode, const std::string& id);
+
+// The sample owners the seeds and the relationships target start from: a named mesh with two
+// fields, and a volumetric model whose data file is copied from `source` (written here).
+void fillSampleMesh(LumarekDataModel::UnstructuredMesh& mesh);
+void fillSampleModel(LumarekDataModel::VolumetricModel& model, const std::string& source);
 
 } // namespace FuzzSupport

@@ -15,6 +15,7 @@
 #include "datamodel/core/MessageLog.h"
 #include "ldm/JsonProjectWriter.h"
 #include "ldm/ProjectLoading.h"
+#include "tests/fuzz/FuzzProject.h"
 
 using namespace LumarekDataModel;
 namespace fs = std::filesystem;
@@ -36,15 +37,8 @@ void writeSeed(const fs::path& folder, const std::string& name, const std::strin
 std::vector<LumarekUniqueObject*> sampleObjects(UnstructuredMesh& mesh, VolumetricModel& model, ApplicationData& app,
                                                 TcodeEdit& tcode, const fs::path& scratch)
 {
-    mesh.setName("mesh");
-    mesh.Nodes.setName("nodes");
-    mesh.Elements.setName("elements");
-    MeshField field;
-    field.setName("temperature");
-    mesh.Fields.add(field);
-    mesh.Fields.add(field);
-    std::ofstream(scratch / "volume.bin") << "volume";
-    model.File.setSourcePath((scratch / "volume.bin").string());
+    FuzzSupport::fillSampleMesh(mesh);
+    FuzzSupport::fillSampleModel(model, (scratch / "volume.bin").string());
     app.setName("app");
     ApplicationDataItem item;
     item.setName("item");

@@ -47,17 +47,9 @@ const Owners& owners()
         result.folder = fs::temp_directory_path() / ("morvane-fuzz-owners-" + std::to_string(::getpid())) / "owners";
         fs::create_directories(result.folder);
         UnstructuredMesh mesh;
-        mesh.setName("mesh");
-        mesh.Nodes.setName("nodes");
-        mesh.Elements.setName("elements");
-        MeshField field;
-        field.setName("temperature");
-        mesh.Fields.add(field);
-        mesh.Fields.add(field);
+        FuzzSupport::fillSampleMesh(mesh);
         VolumetricModel model;
-        const fs::path source = result.folder.parent_path() / "source.bin";
-        std::ofstream(source) << "volume";
-        model.File.setSourcePath(source.string());
+        FuzzSupport::fillSampleModel(model, (result.folder.parent_path() / "source.bin").string());
         MessageLog log;
         for (LumarekUniqueObject* object : {static_cast<LumarekUniqueObject*>(&mesh),
                                             static_cast<LumarekUniqueObject*>(&model)}) {
