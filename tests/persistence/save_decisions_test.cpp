@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <json/reader.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/ResultCodes.h"
@@ -208,6 +210,45 @@ TEST(IncrementalSave, EntriesAreCheckedAgainstTheFolderWithoutReadingTheirFiles)
     const std::string rewritten = folder.read(rootFile);
     EXPECT_EQ(rewritten.find(project.b->getId().toString()), std::string::npos);
     EXPECT_NE(rewritten.find(project.a->getId().toString()), std::string::npos);
+}
+
+// The values of an object announced as keeping its file are left out, unless it handed over values
+// before; once announced as written, it takes its values again.
+TEST(IncrementalSave, ValuesOfAnObjectKeepingItsFileAreLeftOutUntilItAsksForItsFile)
+{
+    TempFolder folder;
+    MessageLog log;
+    Leaf late;
+    Leaf early;
+    JsonProjectWriter writer(folder.path(), eFilePerObject, 0);
+    ASSERT_EQ(writer.begin(&log), eOk);
+    writer.beginObjectValues(late.getId(), false);
+    writer.writeString(late.getId(), "Name", "left out");
+    writer.writeDataFileAttribute(late.getId(), "Persistence", "Transient");
+    writer.beginObjectValues(late.getId(), true);
+    writer.writeDouble(late.getId(), "Weight", 2.5);
+    ASSERT_EQ(writer.writeObjectFile(late, "Leaf", &log), eOk);
+
+    writer.writeString(early.getId(), "Name", "kept");
+    writer.beginObjectValues(early.getId(), false);
+    writer.writeDouble(early.getId(), "Weight", 1.5);
+    writer.beginObjectValues(early.getId(), true);
+    ASSERT_EQ(writer.writeObjectFile(early, "Leaf", &log), eOk);
+    ASSERT_EQ(writer.finish(&log), eOk);
+
+    const auto stored = [&](const Leaf& leaf) {
+        Json::Value root;
+        std::istringstream(folder.read(leaf.getId().toString() + ".json")) >> root;
+        return root["data"][0u];
+    };
+    Json::Value lateAttributes(Json::objectValue);
+    lateAttributes["Weight"] = 2.5;
+    EXPECT_EQ(stored(late)["attributes"], lateAttributes);
+    EXPECT_FALSE(stored(late).isMember("datafileattributes"));
+    Json::Value earlyAttributes(Json::objectValue);
+    earlyAttributes["Name"] = "kept";
+    earlyAttributes["Weight"] = 1.5;
+    EXPECT_EQ(stored(early)["attributes"], earlyAttributes);
 }
 
 TEST(IncrementalSave, ConvertedObjectsAreRewritten)
