@@ -1,6 +1,7 @@
 #include "ldm/JsonProjectWriter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -36,7 +37,22 @@ constexpr int kObjectLevel = 2;
 constexpr int kAttributeValueLevel = kObjectLevel + 2;
 
 // A real number as the writer renders it: not-a-number is null.
-std::string realText(double value) { return std::isnan(value) ? std::string("null") : formatJsonDouble(value); }
+void appendReal(std::string& out, double value)
+{
+    if (std::isnan(value)) {
+        out += "null";
+    } else {
+        out += formatJsonDouble(value);
+    }
+}
+
+template <class Integer>
+void appendNumber(std::string& out, Integer value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
 
 std::string objectFileText(const std::string& objectText)
 {
@@ -428,7 +444,7 @@ void JsonProjectWriter::beginObjectValues(const LumarekUniqueId& objectId, bool 
 int JsonProjectWriter::writeString(const LumarekUniqueId& objectId, const std::string& name, const std::string& text)
 {
     if (PendingObject* target = valuesOf(objectId.toString())) {
-        target->attributes.setText(name, quoteJsonString(text));
+        target->attributes.setTextWith(name, [&](std::string& out) { appendQuotedJsonString(out, text); });
     }
     return eOk;
 }
@@ -436,7 +452,7 @@ int JsonProjectWriter::writeString(const LumarekUniqueId& objectId, const std::s
 int JsonProjectWriter::writeEnum(const LumarekUniqueId& objectId, const std::string& name, const LumarekEnum& value)
 {
     if (PendingObject* target = valuesOf(objectId.toString())) {
-        target->attributes.setText(name, quoteJsonString(value.toString(true)));
+        target->attributes.setTextWith(name, [&](std::string& out) { appendQuotedJsonString(out, value.toString(true)); });
     }
     return eOk;
 }
@@ -444,7 +460,7 @@ int JsonProjectWriter::writeEnum(const LumarekUniqueId& objectId, const std::str
 int JsonProjectWriter::writeBool(const LumarekUniqueId& objectId, const std::string& name, bool value)
 {
     if (PendingObject* target = valuesOf(objectId.toString())) {
-        target->attributes.setText(name, value ? "true" : "false");
+        target->attributes.setTextWith(name, [&](std::string& out) { out += value ? "true" : "false"; });
     }
     return eOk;
 }
@@ -452,7 +468,7 @@ int JsonProjectWriter::writeBool(const LumarekUniqueId& objectId, const std::str
 int JsonProjectWriter::writeInteger(const LumarekUniqueId& objectId, const std::string& name, std::int64_t value)
 {
     if (PendingObject* target = valuesOf(objectId.toString())) {
-        target->attributes.setText(name, std::to_string(value));
+        target->attributes.setTextWith(name, [&](std::string& out) { appendNumber(out, value); });
     }
     return eOk;
 }
@@ -460,7 +476,7 @@ int JsonProjectWriter::writeInteger(const LumarekUniqueId& objectId, const std::
 int JsonProjectWriter::writeUnsigned(const LumarekUniqueId& objectId, const std::string& name, std::uint64_t value)
 {
     if (PendingObject* target = valuesOf(objectId.toString())) {
-        target->attributes.setText(name, std::to_string(value));
+        target->attributes.setTextWith(name, [&](std::string& out) { appendNumber(out, value); });
     }
     return eOk;
 }
@@ -468,7 +484,7 @@ int JsonProjectWriter::writeUnsigned(const LumarekUniqueId& objectId, const std:
 int JsonProjectWriter::writeDouble(const LumarekUniqueId& objectId, const std::string& name, double value)
 {
     if (PendingObject* target = valuesOf(objectId.toString())) {
-        target->attributes.setText(name, realText(value));
+        target->attributes.setTextWith(name, [&](std::string& out) { appendReal(out, value); });
     }
     return eOk;
 }
@@ -476,7 +492,7 @@ int JsonProjectWriter::writeDouble(const LumarekUniqueId& objectId, const std::s
 int JsonProjectWriter::writeFloat(const LumarekUniqueId& objectId, const std::string& name, float value)
 {
     if (PendingObject* target = valuesOf(objectId.toString())) {
-        target->attributes.setText(name, realText(static_cast<double>(value)));
+        target->attributes.setTextWith(name, [&](std::string& out) { appendReal(out, static_cast<double>(value)); });
     }
     return eOk;
 }
@@ -484,7 +500,8 @@ int JsonProjectWriter::writeFloat(const LumarekUniqueId& objectId, const std::st
 int JsonProjectWriter::writeJson(const LumarekUniqueId& objectId, const std::string& name, const LumarekJson& value)
 {
     if (PendingObject* target = valuesOf(objectId.toString())) {
-        target->attributes.setText(name, renderJson(*value.getValue(), kAttributeValueLevel));
+        target->attributes.setTextWith(
+            name, [&](std::string& out) { appendJson(out, *value.getValue(), kAttributeValueLevel); });
     }
     return eOk;
 }
@@ -770,7 +787,12 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
     // Everything is laid out before the first file is written, so that what the folder held is
     // read before it is replaced.
     std::vector<std::pair<std::string, std::string>> files;
-    std::unordered_set<std::string> written(fileOrder_.begin(), fileOrder_.end());
+    // Besides the objects that asked for their file, the kept objects written with their owners.
+    std::unordered_set<std::string> keptWritten;
+    const auto isWritten = [&](const std::string& id) {
+        const auto object = objects_.find(id);
+        return (object != objects_.end() && object->second.fileRequested) || keptWritten.count(id) != 0;
+    };
     // The single file's objects are appended to its text as they are rendered.
     std::string project = "{\n\t\"data\": [";
     bool anyObject = false;
@@ -789,7 +811,9 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
         // A relationships file beside the object file replaces its relationships on load.
         const bool besideFile = isListed(id + ".relationships.json");
         std::string besideText = besideFile ? relationshipsFileText(relationships) : std::string();
-        std::string content = kObjectFileStart;
+        std::string content;
+        content.reserve(pending(id).attributes.sizeHint() + 512);
+        content += kObjectFileStart;
         renderObject(id, relationships, kObjectLevel, content);
         content += kObjectFileEnd;
         files.emplace_back(id + ".json", std::move(content));
@@ -800,7 +824,7 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
     if (mode_ == eFilePerObject) {
         for (const auto& owner : relationships_) {
             const std::string& id = owner.first;
-            if (written.count(id) != 0 || held(id).isNull()) {
+            if (isWritten(id) || held(id).isNull()) {
                 continue;
             }
             const Json::Value& heldRelationships = held(id)["relationships"];
@@ -819,10 +843,10 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
     for (const std::string& id : fileOrder_) {
         for (const Json::Value& kept : pending(id).keptObjects) {
             const std::string keptId = stringMember(kept, "id");
-            if (!isValidId(keptId, false, true) || written.count(keptId) != 0) {
+            if (!isValidId(keptId, false, true) || isWritten(keptId)) {
                 continue;
             }
-            written.insert(keptId);
+            keptWritten.insert(keptId);
             if (mode_ == eSingleFile) {
                 appendToProject([&](std::string& out) { appendJson(out, kept, kObjectLevel); });
             } else if (held(keptId) != kept) {
