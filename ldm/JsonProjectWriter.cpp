@@ -209,11 +209,13 @@ bool isSameAsReceived(const Json::Value& heldMember, const Received& received)
     if (!data->isArray() || data->size() != entries.size()) {
         return false;
     }
-    Json::ArrayIndex index = 0;
+    // Walked side by side: an index into a JSON array is a look-up of its own.
+    auto held = data->begin();
     for (const auto& entry : entries) {
-        if (!isSameEntry((*data)[index++], received.ids.data() + entry.idBegin, entry.idSize, *entry.typeName)) {
+        if (!isSameEntry(*held, received.ids.data() + entry.idBegin, entry.idSize, *entry.typeName)) {
             return false;
         }
+        ++held;
     }
     return true;
 }
@@ -305,9 +307,10 @@ EStorageMode JsonProjectWriter::getStorageMode() const { return mode_; }
 JsonProjectWriter::PendingObject& JsonProjectWriter::pending(const std::string& id)
 {
     // An object hands over its values one after another: the last one asked for is asked again.
-    if (lastPending_ == nullptr || lastPendingId_ != id) {
-        lastPending_ = &objects_[id];
-        lastPendingId_ = id;
+    if (lastPending_ == nullptr || *lastPendingId_ != id) {
+        const auto slot = objects_.try_emplace(id).first;
+        lastPending_ = &slot->second;
+        lastPendingId_ = &slot->first;
     }
     return *lastPending_;
 }
@@ -322,7 +325,7 @@ int JsonProjectWriter::writeObjectFile(LumarekUniqueObject& object, const std::s
     }
     PendingObject& target = pending(id);
     if (!target.fileRequested) {
-        fileOrder_.push_back(id);
+        fileOrder_.emplace_back(lastPendingId_, &target);
     }
     target.fileRequested = true;
     target.typeName = typeName;
@@ -408,7 +411,7 @@ const std::string& JsonProjectWriter::internTypeName(const std::string& typeName
 
 JsonProjectWriter::PendingObject* JsonProjectWriter::valuesOf(const std::string& id)
 {
-    if (lastPending_ != nullptr && lastPendingId_ == id) {
+    if (lastPending_ != nullptr && *lastPendingId_ == id) {
         return lastPending_;
     }
     if (lastSkipped_ != nullptr && *lastSkipped_ == id) {
@@ -435,7 +438,7 @@ void JsonProjectWriter::beginObjectValues(const LumarekUniqueId& objectId, bool 
     }
     // Only the objects whose file is written are laid out: what the others hand over is never read.
     // One that already handed over values keeps them.
-    if ((lastPending_ != nullptr && lastPendingId_ == id) || objects_.count(id) != 0) {
+    if ((lastPending_ != nullptr && *lastPendingId_ == id) || objects_.count(id) != 0) {
         return;
     }
     lastSkipped_ = &*skipped_.insert(id).first;
@@ -587,12 +590,12 @@ bool JsonProjectWriter::isPresent(const std::string& id)
     return isValidId(id, false, true) && isListed(id + ".json");
 }
 
-JsonProjectWriter::Relationships JsonProjectWriter::mergedRelationships(const std::string& id)
+JsonProjectWriter::Relationships JsonProjectWriter::mergedRelationships(const std::string& id,
+                                                                       const PendingObject* object)
 {
     Relationships merged;
-    const auto object = objects_.find(id);
-    if (object != objects_.end() && object->second.keptRelationships.isObject()) {
-        const Json::Value& kept = object->second.keptRelationships;
+    if (object != nullptr && object->keptRelationships.isObject()) {
+        const Json::Value& kept = object->keptRelationships;
         for (auto it = kept.begin(); it != kept.end(); ++it) {
             merged[it.name()].kept = *it;
         }
@@ -696,12 +699,11 @@ bool JsonProjectWriter::keepsHeldRelationships(const std::string& id, const Json
     return receivedKeys == received.size();
 }
 
-void JsonProjectWriter::renderObject(const std::string& id, const Relationships& relationships, int level,
-                                     std::string& out)
+void JsonProjectWriter::renderObject(const std::string& id, PendingObject& object, const Relationships& relationships,
+                                     int level, std::string& out)
 {
     // Each object is rendered once per save: what it handed over moves into the text, which is
     // appended to out member by member.
-    PendingObject& object = pending(id);
     JsonObjectText& attributes = object.attributes;
     if (object.keptAttributes.isObject()) {
         for (const std::string& name : object.keptAttributes.getMemberNames()) {
@@ -767,7 +769,7 @@ int JsonProjectWriter::finish(MessageLog* messages)
     skipped_.clear();
     lastSkipped_ = nullptr;
     lastPending_ = nullptr;
-    lastPendingId_.clear();
+    lastPendingId_ = nullptr;
     lastRelationship_ = nullptr;
     saveRoots.clear();
     rootsWalked = false;
@@ -802,19 +804,21 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
         render(project);
     };
 
-    for (const std::string& id : fileOrder_) {
-        const Relationships relationships = mergedRelationships(id);
+    for (const auto& file : fileOrder_) {
+        const std::string& id = *file.first;
+        PendingObject& object = *file.second;
+        const Relationships relationships = mergedRelationships(id, &object);
         if (mode_ == eSingleFile) {
-            appendToProject([&](std::string& out) { renderObject(id, relationships, kObjectLevel, out); });
+            appendToProject([&](std::string& out) { renderObject(id, object, relationships, kObjectLevel, out); });
             continue;
         }
         // A relationships file beside the object file replaces its relationships on load.
         const bool besideFile = isListed(id + ".relationships.json");
         std::string besideText = besideFile ? relationshipsFileText(relationships) : std::string();
         std::string content;
-        content.reserve(pending(id).attributes.sizeHint() + 512);
+        content.reserve(object.attributes.sizeHint() + 512);
         content += kObjectFileStart;
-        renderObject(id, relationships, kObjectLevel, content);
+        renderObject(id, object, relationships, kObjectLevel, content);
         content += kObjectFileEnd;
         files.emplace_back(id + ".json", std::move(content));
         if (besideFile) {
@@ -822,16 +826,27 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
         }
     }
     if (mode_ == eFilePerObject) {
+        // In the order of their ids, as the files have always been written.
+        std::vector<const decltype(relationships_)::value_type*> owners;
         for (const auto& owner : relationships_) {
+            if (!isWritten(owner.first)) {
+                owners.push_back(&owner);
+            }
+        }
+        std::sort(owners.begin(), owners.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+        for (const auto* ownerEntry : owners) {
+            const auto& owner = *ownerEntry;
             const std::string& id = owner.first;
-            if (isWritten(id) || held(id).isNull()) {
+            if (held(id).isNull()) {
                 continue;
             }
             const Json::Value& heldRelationships = held(id)["relationships"];
             if (keepsHeldRelationships(id, heldRelationships, owner.second)) {
                 continue;
             }
-            const Relationships relationships = mergedRelationships(id);
+            const auto object = objects_.find(id);
+            const Relationships relationships =
+                mergedRelationships(id, object != objects_.end() ? &object->second : nullptr);
             static const Json::Value noRelationships(Json::objectValue);
             const Json::Value& previous = heldRelationships.isObject() ? heldRelationships : noRelationships;
             if (toJson(relationships) != previous) {
@@ -840,8 +855,8 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
         }
     }
     // The objects that unknown data leads to go back with their owners.
-    for (const std::string& id : fileOrder_) {
-        for (const Json::Value& kept : pending(id).keptObjects) {
+    for (const auto& file : fileOrder_) {
+        for (const Json::Value& kept : file.second->keptObjects) {
             const std::string keptId = stringMember(kept, "id");
             if (!isValidId(keptId, false, true) || isWritten(keptId)) {
                 continue;

@@ -123,14 +123,16 @@ private:
     // Whether the target folder has an entry of this name, as the listing taken by begin shows.
     bool isListed(const std::string& name) const;
     bool isPresent(const std::string& id);
-    Relationships mergedRelationships(const std::string& id);
+    // object: what the id handed over, or null.
+    Relationships mergedRelationships(const std::string& id, const PendingObject* object);
     // Whether the relationships the folder holds for an object not rewritten stay as they are;
     // false also when that takes the full merge to tell.
     bool keepsHeldRelationships(const std::string& id, const Json::Value& heldRelationships,
                                 const std::map<std::string, PendingRelationship>& received);
     const std::string& internTypeName(const std::string& typeName);
     // Appends the object's text to out, taking what the object handed over.
-    void renderObject(const std::string& id, const Relationships& relationships, int level, std::string& out);
+    void renderObject(const std::string& id, PendingObject& object, const Relationships& relationships, int level,
+                      std::string& out);
     int writeFile(const std::string& name, const std::string& content, LumarekDataModel::MessageLog* messages);
 
     std::string folder_;
@@ -138,12 +140,15 @@ private:
     std::uint32_t saveFlags_;
     std::unordered_map<std::string, PendingObject> objects_;
     PendingObject* lastPending_ = nullptr;
-    std::string lastPendingId_;
+    // The key of lastPending_ in objects_.
+    const std::string* lastPendingId_ = nullptr;
     // The objects whose values are left out: their files are not written in this save.
     std::unordered_set<std::string> skipped_;
     const std::string* lastSkipped_ = nullptr;
-    std::vector<std::string> fileOrder_;
-    std::map<std::string, std::map<std::string, PendingRelationship>> relationships_;
+    // The objects that asked for their file, in the order they asked: their ids (keys of objects_)
+    // and what they handed over.
+    std::vector<std::pair<const std::string*, PendingObject*>> fileOrder_;
+    std::unordered_map<std::string, std::map<std::string, PendingRelationship>> relationships_;
     PendingRelationship* lastRelationship_ = nullptr;
     std::string lastRelationshipOwner_;
     std::string lastRelationshipName_;
