@@ -417,10 +417,9 @@ JsonProjectWriter::PendingObject* JsonProjectWriter::valuesOf(const std::string&
     if (lastSkipped_ != nullptr && *lastSkipped_ == id) {
         return nullptr;
     }
-    if (!skipped_.empty()) {
-        const auto skipped = skipped_.find(id);
-        if (skipped != skipped_.end()) {
-            lastSkipped_ = &*skipped;
+    for (std::string& skipped : recentSkips_) {
+        if (skipped == id && !skipped.empty()) {
+            lastSkipped_ = &skipped;
             return nullptr;
         }
     }
@@ -431,17 +430,25 @@ void JsonProjectWriter::beginObjectValues(const LumarekUniqueId& objectId, bool 
 {
     const std::string& id = objectId.toString();
     if (fileWritten) {
-        if (!skipped_.empty() && skipped_.erase(id) != 0) {
-            lastSkipped_ = nullptr;
+        for (std::string& skipped : recentSkips_) {
+            if (skipped == id) {
+                skipped.clear();
+            }
         }
+        lastSkipped_ = nullptr;
         return;
     }
     // Only the objects whose file is written are laid out: what the others hand over is never read.
-    // One that already handed over values keeps them.
-    if ((lastPending_ != nullptr && *lastPendingId_ == id) || objects_.count(id) != 0) {
+    // One that already handed over values keeps them. An object hands over its values while it
+    // writes itself, so the most recent ones are enough to remember: one forgotten keeps its values
+    // as any object does.
+    if (id.empty() || (lastPending_ != nullptr && *lastPendingId_ == id) || objects_.count(id) != 0) {
         return;
     }
-    lastSkipped_ = &*skipped_.insert(id).first;
+    std::string& slot = recentSkips_[nextSkip_];
+    nextSkip_ = (nextSkip_ + 1) % recentSkips_.size();
+    slot = id;
+    lastSkipped_ = &slot;
 }
 
 int JsonProjectWriter::writeString(const LumarekUniqueId& objectId, const std::string& name, const std::string& text)
@@ -766,7 +773,9 @@ int JsonProjectWriter::finish(MessageLog* messages)
     const int code = guarded(messages, [&] { return finishSave(messages); });
     // Nothing of this save is kept for the next one, also when it failed half way.
     objects_.clear();
-    skipped_.clear();
+    for (std::string& skipped : recentSkips_) {
+        skipped.clear();
+    }
     lastSkipped_ = nullptr;
     lastPending_ = nullptr;
     lastPendingId_ = nullptr;

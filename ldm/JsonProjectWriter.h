@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -142,8 +143,10 @@ private:
     PendingObject* lastPending_ = nullptr;
     // The key of lastPending_ in objects_.
     const std::string* lastPendingId_ = nullptr;
-    // The objects whose values are left out: their files are not written in this save.
-    std::unordered_set<std::string> skipped_;
+    // The objects announced most recently as keeping their files, whose values are left out; an
+    // empty text is a free place.
+    std::array<std::string, 32> recentSkips_;
+    std::size_t nextSkip_ = 0;
     const std::string* lastSkipped_ = nullptr;
     // The objects that asked for their file, in the order they asked: their ids (keys of objects_)
     // and what they handed over.
