@@ -597,6 +597,34 @@ bool JsonProjectWriter::isPresent(const std::string& id)
     return isValidId(id, false, true) && isListed(id + ".json");
 }
 
+std::vector<JsonProjectWriter::Relationships::Member>::iterator
+JsonProjectWriter::Relationships::lowerBound(const std::string& key)
+{
+    // Keys mostly come in order: the place is then at the end.
+    if (members_.empty() || members_.back().first < key) {
+        return members_.end();
+    }
+    return std::lower_bound(members_.begin(), members_.end(), key,
+                            [](const Member& member, const std::string& wanted) { return member.first < wanted; });
+}
+
+JsonProjectWriter::RelationshipMember& JsonProjectWriter::Relationships::operator[](const std::string& key)
+{
+    const auto place = lowerBound(key);
+    if (place != members_.end() && place->first == key) {
+        return place->second;
+    }
+    return members_.insert(place, Member{key, RelationshipMember{}})->second;
+}
+
+void JsonProjectWriter::Relationships::erase(const std::string& key)
+{
+    const auto place = lowerBound(key);
+    if (place != members_.end() && place->first == key) {
+        members_.erase(place);
+    }
+}
+
 JsonProjectWriter::Relationships JsonProjectWriter::mergedRelationships(const std::string& id,
                                                                        const PendingObject* object)
 {

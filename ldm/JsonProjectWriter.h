@@ -112,7 +112,21 @@ private:
         Json::Value kept;
         const PendingRelationship* received = nullptr;
     };
-    using Relationships = std::map<std::string, RelationshipMember>;
+    // The keys of an object's relationships in key order; most objects have a few keys, laid out
+    // once.
+    class Relationships {
+    public:
+        using Member = std::pair<std::string, RelationshipMember>;
+        RelationshipMember& operator[](const std::string& key);
+        void erase(const std::string& key);
+        bool empty() const { return members_.empty(); }
+        std::vector<Member>::const_iterator begin() const { return members_.begin(); }
+        std::vector<Member>::const_iterator end() const { return members_.end(); }
+
+    private:
+        std::vector<Member>::iterator lowerBound(const std::string& key);
+        std::vector<Member> members_;
+    };
 
     int beginSave(LumarekDataModel::MessageLog* messages);
     int finishSave(LumarekDataModel::MessageLog* messages);
