@@ -543,7 +543,7 @@ const Json::Value& JsonProjectWriter::held(const std::string& id)
 {
     // An object whose file the folder does not list is not read: most objects of a save are new.
     // A single file that held no object holds none of them. Neither needs a place in the cache.
-    if (held_ == nullptr || (mode_ == eSingleFile ? held_->jsonCache.empty() : !isListed(id + ".json"))) {
+    if (held_ == nullptr || (mode_ == eSingleFile ? held_->jsonCache.empty() : !isListed(id, ".json"))) {
         return nullJson();
     }
     const auto cached = heldCache_.find(id);
@@ -561,11 +561,13 @@ const Json::Value& JsonProjectWriter::held(const std::string& id)
     return *heldCache_.emplace(id, found).first->second;
 }
 
-bool JsonProjectWriter::isListed(const std::string& name) const
+bool JsonProjectWriter::isListed(const std::string& id, const char* suffix) const
 {
-    if (listing_ == nullptr) {
+    // A new folder lists nothing: no name needs making.
+    if (listing_ == nullptr || listing_->empty()) {
         return false;
     }
+    const std::string name = id + suffix;
     const auto found = listing_->find(name);
     if (found == listing_->end()) {
         return false;
@@ -594,7 +596,7 @@ bool JsonProjectWriter::isPresent(const std::string& id)
     if (mode_ == eSingleFile) {
         return held_->jsonCache.count(id) != 0;
     }
-    return isValidId(id, false, true) && isListed(id + ".json");
+    return isValidId(id, false, true) && isListed(id, ".json");
 }
 
 std::vector<JsonProjectWriter::Relationships::Member>::iterator
@@ -850,7 +852,7 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
             continue;
         }
         // A relationships file beside the object file replaces its relationships on load.
-        const bool besideFile = isListed(id + ".relationships.json");
+        const bool besideFile = isListed(id, ".relationships.json");
         std::string besideText = besideFile ? relationshipsFileText(relationships) : std::string();
         std::string content;
         content.reserve(object.attributes.sizeHint() + 512);

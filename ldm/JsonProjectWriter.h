@@ -135,8 +135,9 @@ private:
     PendingObject* valuesOf(const std::string& id);
     // What the target folder holds for the id (relationships merged in); null when nothing.
     const Json::Value& held(const std::string& id);
-    // Whether the target folder has an entry of this name, as the listing taken by begin shows.
-    bool isListed(const std::string& name) const;
+    // Whether the target folder has an entry of the name id + suffix, as the listing taken by begin
+    // shows.
+    bool isListed(const std::string& id, const char* suffix) const;
     bool isPresent(const std::string& id);
     // object: what the id handed over, or null.
     Relationships mergedRelationships(const std::string& id, const PendingObject* object);
