@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "datamodel/core/FileUtilities.h"
@@ -249,6 +250,60 @@ TEST(IncrementalSave, ValuesOfAnObjectKeepingItsFileAreLeftOutUntilItAsksForItsF
     earlyAttributes["Name"] = "kept";
     earlyAttributes["Weight"] = 1.5;
     EXPECT_EQ(stored(early)["attributes"], earlyAttributes);
+}
+
+// Unchanged objects nested deeper than the writer remembers leave out their values all the same:
+// a chain of them re-saves to the same files, and only a changed object's file is written.
+TEST(IncrementalSave, ADeepChainOfUnchangedObjectsWritesOnlyTheChangedOne)
+{
+    TempFolder folder;
+    MessageLog log;
+    Node root;
+    root.Label = "link 0";
+    Node* last = &root;
+    for (int i = 1; i < 80; ++i) {
+        last->Next.target = std::make_shared<Node>();
+        last = last->Next.target.get();
+        last->Label = "link " + std::to_string(i);
+    }
+    ASSERT_EQ(saveProject(folder.path(), root, log, 0), eOk);
+
+    Node loaded;
+    ASSERT_EQ(readProject(folder.path(), root.getId(), loaded, log), eOk);
+    std::map<std::string, std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        before[entry.path().filename().string()] = folder.read(entry.path().filename().string());
+    }
+    std::vector<std::string> written;
+    ASSERT_EQ(saveProject(folder.path(), loaded, log, 0, &written), eOk);
+    EXPECT_TRUE(written.empty());
+
+    Node* deep = &loaded;
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(deep->Next.target);
+        deep = deep->Next.target.get();
+    }
+    deep->Label = "changed";
+    deep->setModified();
+    ASSERT_EQ(saveProject(folder.path(), loaded, log, 0, &written), eOk);
+    const std::string deepFile = deep->getId().toString() + ".json";
+    EXPECT_EQ(written, std::vector<std::string>{deepFile});
+    for (const auto& file : before) {
+        if (file.first != deepFile) {
+            EXPECT_EQ(folder.read(file.first), file.second) << file.first;
+        }
+    }
+    Node again;
+    ASSERT_EQ(readProject(folder.path(), root.getId(), again, log), eOk);
+    Node* reread = &again;
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(reread->Next.target);
+        reread = reread->Next.target.get();
+    }
+    EXPECT_EQ(reread->Label, "changed");
+    ASSERT_TRUE(reread->Next.target);
+    EXPECT_EQ(reread->Next.target->Label, "link 61");
+    EXPECT_TRUE(log.errors.empty());
 }
 
 TEST(IncrementalSave, ConvertedObjectsAreRewritten)
