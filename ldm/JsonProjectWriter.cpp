@@ -1,10 +1,13 @@
 #include "ldm/JsonProjectWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "datamodel/core/FileUtilities.h"
@@ -788,14 +791,63 @@ void JsonProjectWriter::renderObject(const std::string& id, PendingObject& objec
     attributes = JsonObjectText();
 }
 
-int JsonProjectWriter::writeFile(const std::string& name, const std::string& content, MessageLog* messages)
+int JsonProjectWriter::writeFiles(const std::vector<std::pair<std::string, std::string>>& files, MessageLog* messages)
 {
-    const std::string path = joinPath(folder_, name);
-    if (!Ks::OS::writeFileUtf8(path, content)) {
-        return messages->addMessage(eErrorCannotSave, ("Cannot write file " + path).c_str(), ObjectRef{});
+    // Most of a large save's time is the system making each file, which other threads can do
+    // meanwhile; a small save is written on this thread. What is reported, and in which order,
+    // does not depend on it.
+    constexpr std::size_t kFilesPerThread = 256;
+    constexpr std::size_t kMostThreads = 4;
+    const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min({kMostThreads, hardware, std::max<std::size_t>(1, files.size() / kFilesPerThread)});
+
+    std::vector<char> written(files.size(), 0);
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr escaped;
+    std::atomic<bool> anyEscaped{false};
+    const auto work = [&]() noexcept {
+        try {
+            for (std::size_t i = next++; i < files.size(); i = next++) {
+                written[i] = Ks::OS::writeFileUtf8(joinPath(folder_, files[i].first), files[i].second) ? 1 : 0;
+            }
+        } catch (...) {
+            // Only the first escape is kept; the other threads stop at their next file.
+            if (!anyEscaped.exchange(true)) {
+                escaped = std::current_exception();
+            }
+            next = files.size();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // No further thread: the ones running and this one write the rest.
+        }
     }
-    writtenFiles_.push_back(name);
-    return eOk;
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (escaped) {
+        std::rethrow_exception(escaped);
+    }
+
+    int result = eOk;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        int code = eOk;
+        if (written[i] != 0) {
+            writtenFiles_.push_back(files[i].first);
+        } else {
+            const std::string path = joinPath(folder_, files[i].first);
+            code = messages->addMessage(eErrorCannotSave, ("Cannot write file " + path).c_str(), ObjectRef{});
+        }
+        if (result == eOk) {
+            result = code;
+        }
+    }
+    return result;
 }
 
 int JsonProjectWriter::finish(MessageLog* messages)
@@ -913,14 +965,7 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
         files.emplace_back(kProjectFileName, std::move(project));
     }
 
-    int result = eOk;
-    for (const auto& file : files) {
-        const int code = writeFile(file.first, file.second, messages);
-        if (result == eOk) {
-            result = code;
-        }
-    }
-    return result;
+    return writeFiles(files, messages);
 }
 
 } // namespace Ka::Ldm

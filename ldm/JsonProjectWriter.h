@@ -149,7 +149,10 @@ private:
     // Appends the object's text to out, taking what the object handed over.
     void renderObject(const std::string& id, PendingObject& object, const Relationships& relationships, int level,
                       std::string& out);
-    int writeFile(const std::string& name, const std::string& content, LumarekDataModel::MessageLog* messages);
+    // Writes the files, reports each that could not be written in their order, and lists the
+    // written ones in writtenFiles_ in that order; 0 or the first failure's code.
+    int writeFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                   LumarekDataModel::MessageLog* messages);
 
     std::string folder_;
     LumarekDataModel::EStorageMode mode_;
