@@ -12,6 +12,7 @@
 
 #include <json/value.h>
 
+#include "datamodel/core/DescriptorFacts.h"
 #include "datamodel/core/ExternalBase.h"
 #include "datamodel/core/TypeRegistry.h"
 #include "datamodel/core/LoadContext.h"
@@ -69,7 +70,7 @@ int findRelationshipData(LoadContext& context, const PropertyDescriptor& descrip
     if (!relationships.isObject()) {
         return report(eErrorSyntax, MessageTexts::incorrectRelationshipsSyntax(ownerId.toString()));
     }
-    const std::string key = toLowerCase(descriptor.name);
+    const std::string& key = descriptorFacts(descriptor).lowerName;
     if (!relationships.isMember(key)) {
         return eOk;
     }

@@ -8,6 +8,7 @@
 #include <json/value.h>
 
 #include "datamodel/core/BinarySerializer.h"
+#include "datamodel/core/DescriptorFacts.h"
 #include "datamodel/core/ExternalBase.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/LoadOptions.h"
@@ -51,6 +52,12 @@ bool isIgnoredRelationshipType(const std::string& type)
 bool isScalar(const Json::Value& value)
 {
     return !value.isArray() && !value.isObject();
+}
+
+// Whether an entry's key is "Id", the object's own id.
+bool isIdName(const char* name)
+{
+    return name != nullptr && name[0] == 'I' && name[1] == 'd' && name[2] == '\0';
 }
 
 std::string memberText(const Json::Value& object, const char* key)
@@ -216,7 +223,7 @@ private:
 
     int readString(const PropertyDescriptor& d, bool present, const Json::Value& attribute)
     {
-        const bool isId = std::string(d.name) == "Id";
+        const bool isId = isIdName(d.name);
         const bool fromJsonId = isId && json_.isObject() && json_.isMember("id");
         if (!fromJsonId && !present) {
             return eOk;
@@ -316,6 +323,19 @@ bool hasRelatedMembers(const PropertyTable& level)
     return false;
 }
 
+bool readsId(const PropertyTable& level)
+{
+    if (level.entries == nullptr) {
+        return false;
+    }
+    for (const PropertyDescriptor* d = level.entries; d->kind != ePropertyEnd; ++d) {
+        if (isIdName(d->name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int LumarekObject::read(LoadContext& context, const LumarekJson& json, MessageLog* messages, const LoadOptions* options)
@@ -341,14 +361,17 @@ int LumarekObject::read(LoadContext& context, const LumarekJson& json, MessageLo
     }
     std::vector<PropertyTable> bases;
     forEachBaseLevel(table, [&bases](const PropertyTable& level) { bases.push_back(level); });
+    // Each level sees the id as it stands when the level starts: the "Id" level changes it.
+    const auto* unique = dynamic_cast<const LumarekUniqueObject*>(this);
+    const LumarekUniqueId& ownerId = unique != nullptr ? unique->getId() : LumarekUniqueId::Undefined();
     int baseResult = eOk;
     for (auto level = bases.rbegin(); level != bases.rend(); ++level) {
-        const int code = readProperties(context, value, *level, messages, options);
+        const int code = readLevel(context, value, *level, messages, options, ownerId);
         if (code != eOk) {
             baseResult = code;
         }
     }
-    const int ownResult = readProperties(context, value, table, messages, options);
+    const int ownResult = readLevel(context, value, table, messages, options, ownerId);
     const int result = ownResult != eOk ? ownResult : baseResult;
     if (result == eOk) {
         setLoaded(options->partialLoad == 1);
@@ -363,6 +386,18 @@ int LumarekObject::readProperties(LoadContext& context, const Json::Value& json,
 {
     const auto* unique = dynamic_cast<const LumarekUniqueObject*>(this);
     const LumarekUniqueId ownerId = unique != nullptr ? unique->getId() : LumarekUniqueId::Undefined();
+    return readLevel(context, json, level, messages, options, ownerId);
+}
+
+int LumarekObject::readLevel(LoadContext& context, const Json::Value& json, const PropertyTable& level,
+                             MessageLog* messages, const LoadOptions* options, const LumarekUniqueId& liveOwnerId)
+{
+    // A level that reads "Id" changes the id the reference names: it works with the id it started with.
+    std::optional<LumarekUniqueId> startId;
+    if (readsId(level)) {
+        startId.emplace(liveOwnerId);
+    }
+    const LumarekUniqueId& ownerId = startId ? *startId : liveOwnerId;
     const std::string& idText = ownerId.toString();
     if (level.entries == nullptr) {
         return eOk;
@@ -412,7 +447,7 @@ int LumarekObject::readRelationship(LoadContext& context, const PropertyDescript
         return eOk;
     }
     try {
-        const std::string key = toLowerCase(property.name);
+        const std::string& key = descriptorFacts(property).lowerName;
         if (!relationships.isObject() || !relationships.isMember(key)) {
             return eOk;
         }
