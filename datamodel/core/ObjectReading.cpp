@@ -1,6 +1,7 @@
 // The table-driven load: the read slots, the forward-compatibility check and the per-level reader.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -60,12 +61,20 @@ bool isIdName(const char* name)
     return name != nullptr && name[0] == 'I' && name[1] == 'd' && name[2] == '\0';
 }
 
+// The member of an object value under the key, found with one look-up; null for no such member
+// and for a value that is no object.
+const Json::Value* memberOf(const Json::Value& object, const char* key)
+{
+    return object.isObject() ? object.find(key, key + std::strlen(key)) : nullptr;
+}
+
 std::string memberText(const Json::Value& object, const char* key)
 {
-    if (!object.isObject() || !object.isMember(key) || !isScalar(object[key])) {
+    const Json::Value* member = memberOf(object, key);
+    if (member == nullptr || !isScalar(*member)) {
         return std::string();
     }
-    return object[key].asString();
+    return member->asString();
 }
 
 // The type of the related objects of one relationship member.
@@ -137,18 +146,21 @@ int readReal(const Json::Value& value, T& member)
 
 class PropertyReader {
 public:
+    // followsRelationships: the owner has relationships, looked up once for the level.
     PropertyReader(LumarekObject& object, LoadContext& context, const Json::Value& json, const Json::Value& source,
-                   const LumarekUniqueId& ownerId, MessageLog* messages, const LoadOptions* options)
+                   const LumarekUniqueId& ownerId, MessageLog* messages, const LoadOptions* options,
+                   bool followsRelationships)
         : object_(object), context_(context), json_(json), source_(source), ownerId_(ownerId), messages_(messages),
-          options_(options)
+          options_(options), followsRelationships_(followsRelationships)
     {
     }
 
     // The result of one entry: 0 or the code that stops the level.
     int read(const PropertyDescriptor& d)
     {
-        const bool present = source_.isObject() && source_.isMember(d.name);
-        const Json::Value& attribute = present ? source_[d.name] : nullValue();
+        const Json::Value* found = memberOf(source_, d.name);
+        const bool present = found != nullptr;
+        const Json::Value& attribute = present ? *found : nullValue();
         switch (d.kind) {
         case ePropertyString:
             return readString(d, present, attribute);
@@ -179,8 +191,8 @@ public:
         case ePropertyDouble: return present ? readReal(attribute, propertyMember<double>(object_, d)) : eOk;
         case ePropertyJson:
             // Assigned from a view: the value is copied once, into the member.
-            if (json_.isObject() && json_.isMember(d.name)) {
-                propertyMember<LumarekJson>(object_, d) = LumarekJson::viewOf(json_[d.name]);
+            if (const Json::Value* own = memberOf(json_, d.name)) {
+                propertyMember<LumarekJson>(object_, d) = LumarekJson::viewOf(*own);
             } else if (present) {
                 propertyMember<LumarekJson>(object_, d) = LumarekJson::viewOf(attribute);
             }
@@ -224,11 +236,12 @@ private:
     int readString(const PropertyDescriptor& d, bool present, const Json::Value& attribute)
     {
         const bool isId = isIdName(d.name);
-        const bool fromJsonId = isId && json_.isObject() && json_.isMember("id");
+        const Json::Value* jsonId = isId ? memberOf(json_, "id") : nullptr;
+        const bool fromJsonId = jsonId != nullptr;
         if (!fromJsonId && !present) {
             return eOk;
         }
-        const Json::Value& value = fromJsonId ? json_["id"] : attribute;
+        const Json::Value& value = fromJsonId ? *jsonId : attribute;
         if (!isScalar(value)) {
             return isId ? eErrorInvalidObjectId : eErrorSyntax;
         }
@@ -245,7 +258,7 @@ private:
     {
         LumarekObject& member = propertyMember<LumarekObject>(object_, d);
         int result = eOk;
-        const bool followed = !context_.getRelationships(ownerId_).isNull();
+        const bool followed = followsRelationships_;
         if (followed) {
             const int code = member.readRelationship(context_, d, ownerId_, messages_, options_);
             if (code != eOk) {
@@ -310,6 +323,7 @@ private:
     const LumarekUniqueId& ownerId_;
     MessageLog* messages_;
     const LoadOptions* options_;
+    const bool followsRelationships_;
 };
 
 // Whether a level has members that are filled from relationships.
@@ -342,7 +356,8 @@ int LumarekObject::read(LoadContext& context, const LumarekJson& json, MessageLo
 {
     const Json::Value& value = *json.getValue();
     // An "id" without a text of its own is no valid id: the check is skipped and "Id" reports it.
-    const bool idIsText = !(value.isObject() && value.isMember("id") && !isScalar(value["id"]));
+    const Json::Value* jsonId = memberOf(value, "id");
+    const bool idIsText = !(jsonId != nullptr && !isScalar(*jsonId));
     if (loadedTypeName.empty() && idIsText) {
         const std::string idText = memberText(value, "id");
         if (isValidId(idText, true, true)) {
@@ -406,8 +421,8 @@ int LumarekObject::readLevel(LoadContext& context, const Json::Value& json, cons
         if (!json.isObject() && !json.isNull()) {
             return reportMessage(messages, eErrorSyntax, MessageTexts::malformedJson(idText, "not an object").c_str());
         }
-        const bool attributeShaped = !ownerId.isUndefined() && json.isMember("attributes");
-        const Json::Value& source = attributeShaped ? json["attributes"] : json;
+        const Json::Value* attributes = ownerId.isUndefined() ? nullptr : memberOf(json, "attributes");
+        const Json::Value& source = attributes != nullptr ? *attributes : json;
         if (!source.isObject() && !source.isNull()) {
             return reportMessage(messages, eErrorSyntax,
                                  MessageTexts::malformedJson(idText, "\"attributes\" is not an object").c_str());
@@ -426,7 +441,7 @@ int LumarekObject::readLevel(LoadContext& context, const Json::Value& json, cons
             onPath.emplace(context, idText);
         }
 
-        PropertyReader reader(*this, context, json, source, ownerId, messages, options);
+        PropertyReader reader(*this, context, json, source, ownerId, messages, options, followsRelationships);
         for (const PropertyDescriptor* d = level.entries; d->kind != ePropertyEnd; ++d) {
             const int code = reader.read(*d);
             if (code != eOk) {
@@ -448,18 +463,21 @@ int LumarekObject::readRelationship(LoadContext& context, const PropertyDescript
     }
     try {
         const std::string& key = descriptorFacts(property).lowerName;
-        if (!relationships.isObject() || !relationships.isMember(key)) {
+        const Json::Value* member =
+            relationships.isObject() ? relationships.find(key.data(), key.data() + key.size()) : nullptr;
+        if (member == nullptr) {
             return eOk;
         }
-        const Json::Value& member = relationships[key];
-        if (!member.isObject() || !member.isMember("data") || member["data"].isArray()) {
+        const Json::Value* dataMember = memberOf(*member, "data");
+        if (dataMember == nullptr || dataMember->isArray()) {
             return eOk;
         }
-        const Json::Value& data = member["data"];
-        if (!data.isObject() || !data.isMember("id") || !data.isMember("type")) {
+        const Json::Value& data = *dataMember;
+        const Json::Value* idMember = memberOf(data, "id");
+        if (idMember == nullptr || memberOf(data, "type") == nullptr) {
             return eOk;
         }
-        const Json::Value& idValue = data["id"];
+        const Json::Value& idValue = *idMember;
         const std::string idText = isScalar(idValue) ? idValue.asString() : idValue.toStyledString();
         if (!isScalar(idValue) || !isValidId(idText, true, true)) {
             return reportMessage(messages, eErrorInvalidObjectId, MessageTexts::invalidObjectId(idText).c_str());
@@ -487,10 +505,11 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
         return messages->addMessage(code, MessageTexts::cannotLoad(id.toString()).c_str(), subject);
     }
     const Json::Value& json = *cached;
-    if (!json.isObject() || !json.isMember("attributes") || !json["attributes"].isObject()) {
+    const Json::Value* attributesMember = memberOf(json, "attributes");
+    if (attributesMember == nullptr || !attributesMember->isObject()) {
         return eOk;
     }
-    const Json::Value& attributes = json["attributes"];
+    const Json::Value& attributes = *attributesMember;
     std::vector<std::string> candidates = attributes.getMemberNames();
     const auto externalData = std::find(candidates.begin(), candidates.end(), "ExternalData");
     if (externalData != candidates.end()) {
