@@ -510,28 +510,19 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
         return eOk;
     }
     const Json::Value& attributes = *attributesMember;
-    std::vector<std::string> candidates = attributes.getMemberNames();
-    const auto externalData = std::find(candidates.begin(), candidates.end(), "ExternalData");
-    if (externalData != candidates.end()) {
-        candidates.erase(externalData);
-    }
     const Json::Value& relationships = context.getRelationships(id);
-    if (relationships.isObject() && !relationships.empty()) {
-        for (const std::string& name : relationships.getMemberNames()) {
-            candidates.push_back(name);
-        }
-    }
     const std::vector<std::string> known = getPropertyNames();
 
+    // The attributes' keys but "ExternalData", then the relationships' keys, walked in place.
     Json::Value keptAttributes;
     Json::Value keptRelationships;
-    for (const std::string& name : candidates) {
+    const auto consider = [&](const std::string& name) {
         const std::string lower = toLowerCase(name);
         if (lower == "externalfiles" || lower == "files" || lower == "meshes") {
-            continue;
+            return;
         }
         if (std::find(known.begin(), known.end(), lower) != known.end()) {
-            continue;
+            return;
         }
         if (attributes.isMember(name)) {
             keptAttributes["attributes"][name] = attributes[name];
@@ -539,6 +530,17 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
             if (!isIgnoredRelationshipType(toLowerCase(withoutDots(relatedType(relationships[lower]))))) {
                 keptRelationships[lower] = relationships[lower];
             }
+        }
+    };
+    for (auto member = attributes.begin(); member != attributes.end(); ++member) {
+        const std::string name = member.name();
+        if (name != "ExternalData") {
+            consider(name);
+        }
+    }
+    if (relationships.isObject() && !relationships.empty()) {
+        for (auto member = relationships.begin(); member != relationships.end(); ++member) {
+            consider(member.name());
         }
     }
     if (keptAttributes.isNull() && keptRelationships.isNull()) {
