@@ -1,6 +1,7 @@
 #include "ldm/JsonProjectWriter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -36,41 +37,193 @@ constexpr int kObjectLevel = 2;
 constexpr int kAttributeValueLevel = kObjectLevel + 2;
 
 // A real number as the writer renders it: not-a-number is null.
-std::string realText(double value) { return std::isnan(value) ? std::string("null") : formatJsonDouble(value); }
+void appendReal(std::string& out, double value)
+{
+    if (std::isnan(value)) {
+        out += "null";
+    } else {
+        out += formatJsonDouble(value);
+    }
+}
+
+template <class Integer>
+void appendNumber(std::string& out, Integer value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
 
 std::string objectFileText(const std::string& objectText)
 {
     return kObjectFileStart + objectText + kObjectFileEnd;
 }
 
-std::string relationshipsFileText(const Json::Value& relationships)
+void appendTabs(std::string& out, int level) { out.append(static_cast<std::size_t>(level), '\t'); }
+
+void appendEntry(std::string& out, const char* id, std::size_t idSize, const std::string& typeName, int level)
+{
+    out += "{\n";
+    appendTabs(out, level + 1);
+    out += "\"id\": ";
+    appendQuotedJsonString(out, id, idSize);
+    out += ",\n";
+    appendTabs(out, level + 1);
+    out += "\"type\": ";
+    appendQuotedJsonString(out, typeName);
+    out += '\n';
+    appendTabs(out, level);
+    out += '}';
+}
+
+// Laid out as appendJson lays out {"data": entries}: one array of entries, or the last entry
+// alone for a single relationship.
+template <class Received>
+void appendReceived(std::string& out, const Received& received, int level)
+{
+    out += "{\n";
+    appendTabs(out, level + 1);
+    out += "\"data\": ";
+    const int dataLevel = level + 1;
+    const auto& entries = received.entries;
+    if (!received.isArray && !entries.empty()) {
+        const auto& last = entries.back();
+        appendEntry(out, received.ids.data() + last.idBegin, last.idSize, *last.typeName, dataLevel);
+    } else if (entries.empty()) {
+        out += "[]";
+    } else {
+        out += '[';
+        bool first = true;
+        for (const auto& entry : entries) {
+            out += first ? "\n" : ",\n";
+            first = false;
+            appendTabs(out, dataLevel + 1);
+            appendEntry(out, received.ids.data() + entry.idBegin, entry.idSize, *entry.typeName, dataLevel + 1);
+        }
+        out += '\n';
+        appendTabs(out, dataLevel);
+        out += ']';
+    }
+    out += '\n';
+    appendTabs(out, level);
+    out += '}';
+}
+
+template <class Relationships>
+void appendRelationships(std::string& out, const Relationships& relationships, int level)
+{
+    if (relationships.empty()) {
+        out += "{}";
+        return;
+    }
+    out += '{';
+    bool first = true;
+    for (const auto& member : relationships) {
+        out += first ? "\n" : ",\n";
+        first = false;
+        appendTabs(out, level + 1);
+        appendQuotedJsonString(out, member.first);
+        out += ": ";
+        if (member.second.received != nullptr) {
+            appendReceived(out, *member.second.received, level + 1);
+        } else {
+            appendJson(out, member.second.kept, level + 1);
+        }
+    }
+    out += '\n';
+    appendTabs(out, level);
+    out += '}';
+}
+
+template <class Relationships>
+std::string relationshipsFileText(const Relationships& relationships)
 {
     std::string text = "{\n\t\"relationships\": ";
-    appendJson(text, relationships, 1);
+    appendRelationships(text, relationships, 1);
     text += "\n}\n";
     return text;
+}
+
+template <class Received>
+Json::Value receivedJson(const Received& received)
+{
+    Json::Value entries(Json::arrayValue);
+    for (const auto& entry : received.entries) {
+        Json::Value& value = entries.append(Json::Value(Json::objectValue));
+        value["id"] = std::string(received.ids, entry.idBegin, entry.idSize);
+        value["type"] = *entry.typeName;
+    }
+    Json::Value member(Json::objectValue);
+    if (received.isArray || entries.empty()) {
+        member["data"] = std::move(entries);
+    } else {
+        member["data"] = std::move(entries[entries.size() - 1]);
+    }
+    return member;
+}
+
+// The relationships as one JSON value, for comparing them with what the folder holds.
+template <class Relationships>
+Json::Value toJson(const Relationships& relationships)
+{
+    Json::Value value(Json::objectValue);
+    for (const auto& member : relationships) {
+        value[member.first] = member.second.received != nullptr ? receivedJson(*member.second.received)
+                                                                : member.second.kept;
+    }
+    return value;
+}
+
+bool isStringEqual(const Json::Value* value, const char* text, std::size_t size)
+{
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    return value != nullptr && value->isString() && value->getString(&begin, &end) &&
+           static_cast<std::size_t>(end - begin) == size && std::equal(begin, end, text);
+}
+
+bool isSameEntry(const Json::Value& held, const char* id, std::size_t idSize, const std::string& typeName)
+{
+    static const char idKey[] = "id";
+    static const char typeKey[] = "type";
+    return held.isObject() && held.size() == 2 && isStringEqual(held.find(idKey, idKey + 2), id, idSize) &&
+           isStringEqual(held.find(typeKey, typeKey + 4), typeName.data(), typeName.size());
+}
+
+// Whether the held member is exactly {"data": what was received}.
+template <class Received>
+bool isSameAsReceived(const Json::Value& heldMember, const Received& received)
+{
+    static const char dataKey[] = "data";
+    const Json::Value* data = heldMember.isObject() && heldMember.size() == 1
+                                  ? heldMember.find(dataKey, dataKey + 4)
+                                  : nullptr;
+    if (data == nullptr) {
+        return false;
+    }
+    const auto& entries = received.entries;
+    if (!received.isArray && !entries.empty()) {
+        const auto& last = entries.back();
+        return isSameEntry(*data, received.ids.data() + last.idBegin, last.idSize, *last.typeName);
+    }
+    if (!data->isArray() || data->size() != entries.size()) {
+        return false;
+    }
+    // Walked side by side: an index into a JSON array is a look-up of its own.
+    auto held = data->begin();
+    for (const auto& entry : entries) {
+        if (!isSameEntry(*held, received.ids.data() + entry.idBegin, entry.idSize, *entry.typeName)) {
+            return false;
+        }
+        ++held;
+    }
+    return true;
 }
 
 const Json::Value& nullJson()
 {
     static const Json::Value value;
     return value;
-}
-
-// The names in the folder that a stat finds: links are followed, so a dangling one is left out,
-// as a look-up of the name would find nothing there either.
-std::unordered_set<std::string> listFolder(const std::string& folder)
-{
-    std::unordered_set<std::string> names;
-    std::error_code error;
-    std::filesystem::directory_iterator it(Ks::OS::toSystemPath(utf8ToWide(folder)), error);
-    for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
-        std::error_code ignored;
-        if (!it->is_symlink(ignored) || std::filesystem::exists(it->path(), ignored)) {
-            names.insert(it->path().filename().string());
-        }
-    }
-    return names;
 }
 
 std::string stringMember(const Json::Value& object, const char* key)
@@ -129,7 +282,8 @@ int JsonProjectWriter::beginSave(MessageLog* messages)
     held_ = std::make_unique<LoadContext>();
     createLoadContext(folder_, mode_, *held_);
     heldCache_.clear();
-    listing_ = listFolder(folder_);
+    // Taken now: what the objects delete while they write themselves was there when the save began.
+    listing_ = mode_ == eFilePerObject ? held_->folderListing() : nullptr;
     return eOk;
 }
 
@@ -153,9 +307,10 @@ EStorageMode JsonProjectWriter::getStorageMode() const { return mode_; }
 JsonProjectWriter::PendingObject& JsonProjectWriter::pending(const std::string& id)
 {
     // An object hands over its values one after another: the last one asked for is asked again.
-    if (lastPending_ == nullptr || lastPendingId_ != id) {
-        lastPending_ = &objects_[id];
-        lastPendingId_ = id;
+    if (lastPending_ == nullptr || *lastPendingId_ != id) {
+        const auto slot = objects_.try_emplace(id).first;
+        lastPending_ = &slot->second;
+        lastPendingId_ = &slot->first;
     }
     return *lastPending_;
 }
@@ -170,7 +325,7 @@ int JsonProjectWriter::writeObjectFile(LumarekUniqueObject& object, const std::s
     }
     PendingObject& target = pending(id);
     if (!target.fileRequested) {
-        fileOrder_.push_back(id);
+        fileOrder_.emplace_back(lastPendingId_, &target);
     }
     target.fileRequested = true;
     target.typeName = typeName;
@@ -236,73 +391,146 @@ int JsonProjectWriter::writeRelationship(const LumarekUniqueId& ownerId, const s
         return eOk;
     }
     if (!isArray) {
-        relationship.entries = Json::Value(Json::arrayValue);
+        relationship.entries.clear();
+        relationship.ids.clear();
     }
-    Json::Value& entry = relationship.entries.append(Json::Value(Json::objectValue));
-    entry["id"] = targetId.toString();
-    entry["type"] = typeName;
+    const std::string& target = targetId.toString();
+    relationship.entries.push_back({relationship.ids.size(), target.size(), &internTypeName(typeName)});
+    relationship.ids += target;
     return eOk;
+}
+
+const std::string& JsonProjectWriter::internTypeName(const std::string& typeName)
+{
+    // The entries of one array mostly share their type.
+    if (lastTypeName_ == nullptr || *lastTypeName_ != typeName) {
+        lastTypeName_ = &*typeNames_.insert(typeName).first;
+    }
+    return *lastTypeName_;
+}
+
+JsonProjectWriter::PendingObject* JsonProjectWriter::valuesOf(const std::string& id)
+{
+    if (lastPending_ != nullptr && *lastPendingId_ == id) {
+        return lastPending_;
+    }
+    if (lastSkipped_ != nullptr && *lastSkipped_ == id) {
+        return nullptr;
+    }
+    for (std::string& skipped : recentSkips_) {
+        if (skipped == id && !skipped.empty()) {
+            lastSkipped_ = &skipped;
+            return nullptr;
+        }
+    }
+    return &pending(id);
+}
+
+void JsonProjectWriter::beginObjectValues(const LumarekUniqueId& objectId, bool fileWritten)
+{
+    const std::string& id = objectId.toString();
+    if (fileWritten) {
+        for (std::string& skipped : recentSkips_) {
+            if (skipped == id) {
+                skipped.clear();
+            }
+        }
+        lastSkipped_ = nullptr;
+        return;
+    }
+    // Only the objects whose file is written are laid out: what the others hand over is never read.
+    // One that already handed over values keeps them. An object hands over its values while it
+    // writes itself, so the most recent ones are enough to remember: one forgotten keeps its values
+    // as any object does.
+    if (id.empty() || (lastPending_ != nullptr && *lastPendingId_ == id) || objects_.count(id) != 0) {
+        return;
+    }
+    std::string& slot = recentSkips_[nextSkip_];
+    nextSkip_ = (nextSkip_ + 1) % recentSkips_.size();
+    slot = id;
+    lastSkipped_ = &slot;
 }
 
 int JsonProjectWriter::writeString(const LumarekUniqueId& objectId, const std::string& name, const std::string& text)
 {
-    pending(objectId.toString()).attributes.setText(name, quoteJsonString(text));
+    if (PendingObject* target = valuesOf(objectId.toString())) {
+        target->attributes.setTextWith(name, [&](std::string& out) { appendQuotedJsonString(out, text); });
+    }
     return eOk;
 }
 
 int JsonProjectWriter::writeEnum(const LumarekUniqueId& objectId, const std::string& name, const LumarekEnum& value)
 {
-    pending(objectId.toString()).attributes.setText(name, quoteJsonString(value.toString(true)));
+    if (PendingObject* target = valuesOf(objectId.toString())) {
+        target->attributes.setTextWith(name, [&](std::string& out) { appendQuotedJsonString(out, value.toString(true)); });
+    }
     return eOk;
 }
 
 int JsonProjectWriter::writeBool(const LumarekUniqueId& objectId, const std::string& name, bool value)
 {
-    pending(objectId.toString()).attributes.setText(name, value ? "true" : "false");
+    if (PendingObject* target = valuesOf(objectId.toString())) {
+        target->attributes.setTextWith(name, [&](std::string& out) { out += value ? "true" : "false"; });
+    }
     return eOk;
 }
 
 int JsonProjectWriter::writeInteger(const LumarekUniqueId& objectId, const std::string& name, std::int64_t value)
 {
-    pending(objectId.toString()).attributes.setText(name, std::to_string(value));
+    if (PendingObject* target = valuesOf(objectId.toString())) {
+        target->attributes.setTextWith(name, [&](std::string& out) { appendNumber(out, value); });
+    }
     return eOk;
 }
 
 int JsonProjectWriter::writeUnsigned(const LumarekUniqueId& objectId, const std::string& name, std::uint64_t value)
 {
-    pending(objectId.toString()).attributes.setText(name, std::to_string(value));
+    if (PendingObject* target = valuesOf(objectId.toString())) {
+        target->attributes.setTextWith(name, [&](std::string& out) { appendNumber(out, value); });
+    }
     return eOk;
 }
 
 int JsonProjectWriter::writeDouble(const LumarekUniqueId& objectId, const std::string& name, double value)
 {
-    pending(objectId.toString()).attributes.setText(name, realText(value));
+    if (PendingObject* target = valuesOf(objectId.toString())) {
+        target->attributes.setTextWith(name, [&](std::string& out) { appendReal(out, value); });
+    }
     return eOk;
 }
 
 int JsonProjectWriter::writeFloat(const LumarekUniqueId& objectId, const std::string& name, float value)
 {
-    pending(objectId.toString()).attributes.setText(name, realText(static_cast<double>(value)));
+    if (PendingObject* target = valuesOf(objectId.toString())) {
+        target->attributes.setTextWith(name, [&](std::string& out) { appendReal(out, static_cast<double>(value)); });
+    }
     return eOk;
 }
 
 int JsonProjectWriter::writeJson(const LumarekUniqueId& objectId, const std::string& name, const LumarekJson& value)
 {
-    pending(objectId.toString()).attributes.setText(name, renderJson(*value.getValue(), kAttributeValueLevel));
+    if (PendingObject* target = valuesOf(objectId.toString())) {
+        target->attributes.setTextWith(
+            name, [&](std::string& out) { appendJson(out, *value.getValue(), kAttributeValueLevel); });
+    }
     return eOk;
 }
 
 int JsonProjectWriter::writeArrayText(const LumarekUniqueId& ownerId, const std::string& name,
                                       const std::string& jsonText)
 {
-    pending(ownerId.toString()).attributes.setText(name, jsonText);
+    if (PendingObject* target = valuesOf(ownerId.toString())) {
+        target->attributes.setText(name, jsonText);
+    }
     return eOk;
 }
 
 int JsonProjectWriter::writeDataFileAttribute(const LumarekUniqueId& objectId, const std::string& key,
                                               const std::string& text)
 {
-    pending(objectId.toString()).dataFileAttributes[key] = text;
+    if (PendingObject* target = valuesOf(objectId.toString())) {
+        target->dataFileAttributes[key] = text;
+    }
     return eOk;
 }
 
@@ -315,7 +543,7 @@ const Json::Value& JsonProjectWriter::held(const std::string& id)
 {
     // An object whose file the folder does not list is not read: most objects of a save are new.
     // A single file that held no object holds none of them. Neither needs a place in the cache.
-    if (held_ == nullptr || (mode_ == eSingleFile ? held_->jsonCache.empty() : !isListed(id + ".json"))) {
+    if (held_ == nullptr || (mode_ == eSingleFile ? held_->jsonCache.empty() : !isListed(id, ".json"))) {
         return nullJson();
     }
     const auto cached = heldCache_.find(id);
@@ -333,7 +561,26 @@ const Json::Value& JsonProjectWriter::held(const std::string& id)
     return *heldCache_.emplace(id, found).first->second;
 }
 
-bool JsonProjectWriter::isListed(const std::string& name) const { return listing_.count(name) != 0; }
+bool JsonProjectWriter::isListed(const std::string& id, const char* suffix) const
+{
+    // A new folder lists nothing: no name needs making.
+    if (listing_ == nullptr || listing_->empty()) {
+        return false;
+    }
+    const std::string name = id + suffix;
+    const auto found = listing_->find(name);
+    if (found == listing_->end()) {
+        return false;
+    }
+    if (found->second) {
+        return true;
+    }
+    // Another kind of entry counts when a stat finds it: a link is followed, so a dangling one is
+    // left out, as a look-up of the name would find nothing there either.
+    std::error_code ignored;
+    const std::filesystem::path path = Ks::OS::toSystemPath(utf8ToWide(joinPath(folder_, name)));
+    return !std::filesystem::is_symlink(path, ignored) || std::filesystem::exists(path, ignored);
+}
 
 bool JsonProjectWriter::isPresent(const std::string& id)
 {
@@ -349,23 +596,53 @@ bool JsonProjectWriter::isPresent(const std::string& id)
     if (mode_ == eSingleFile) {
         return held_->jsonCache.count(id) != 0;
     }
-    return isValidId(id, false, true) && isListed(id + ".json");
+    return isValidId(id, false, true) && isListed(id, ".json");
 }
 
-Json::Value JsonProjectWriter::mergedRelationships(const std::string& id)
+std::vector<JsonProjectWriter::Relationships::Member>::iterator
+JsonProjectWriter::Relationships::lowerBound(const std::string& key)
 {
-    Json::Value merged(Json::objectValue);
-    const auto object = objects_.find(id);
-    if (object != objects_.end() && object->second.keptRelationships.isObject()) {
-        for (const std::string& key : object->second.keptRelationships.getMemberNames()) {
-            merged[key] = object->second.keptRelationships[key];
+    // Keys mostly come in order: the place is then at the end.
+    if (members_.empty() || members_.back().first < key) {
+        return members_.end();
+    }
+    return std::lower_bound(members_.begin(), members_.end(), key,
+                            [](const Member& member, const std::string& wanted) { return member.first < wanted; });
+}
+
+JsonProjectWriter::RelationshipMember& JsonProjectWriter::Relationships::operator[](const std::string& key)
+{
+    const auto place = lowerBound(key);
+    if (place != members_.end() && place->first == key) {
+        return place->second;
+    }
+    return members_.insert(place, Member{key, RelationshipMember{}})->second;
+}
+
+void JsonProjectWriter::Relationships::erase(const std::string& key)
+{
+    const auto place = lowerBound(key);
+    if (place != members_.end() && place->first == key) {
+        members_.erase(place);
+    }
+}
+
+JsonProjectWriter::Relationships JsonProjectWriter::mergedRelationships(const std::string& id,
+                                                                       const PendingObject* object)
+{
+    Relationships merged;
+    if (object != nullptr && object->keptRelationships.isObject()) {
+        const Json::Value& kept = object->keptRelationships;
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            merged[it.name()].kept = *it;
         }
     }
     const Json::Value& heldObject = held(id);
     if (heldObject.isObject() && heldObject["relationships"].isObject()) {
         const Json::Value& heldRelationships = heldObject["relationships"];
-        for (const std::string& key : heldRelationships.getMemberNames()) {
-            const Json::Value& heldMember = heldRelationships[key];
+        for (auto it = heldRelationships.begin(); it != heldRelationships.end(); ++it) {
+            const std::string key = it.name();
+            const Json::Value& heldMember = *it;
             const Json::Value& data = heldMember.isObject() ? heldMember["data"] : nullJson();
             // Entries whose object is gone from the folder would fail the next load.
             if (data.isArray()) {
@@ -378,19 +655,19 @@ Json::Value JsonProjectWriter::mergedRelationships(const std::string& id)
                 }
                 // Every member but the entries is taken as held.
                 Json::Value member(Json::objectValue);
-                for (auto it = heldMember.begin(); it != heldMember.end(); ++it) {
-                    if (it.name() != "data") {
-                        member[it.name()] = *it;
+                for (auto field = heldMember.begin(); field != heldMember.end(); ++field) {
+                    if (field.name() != "data") {
+                        member[field.name()] = *field;
                     }
                 }
                 member["data"] = std::move(kept);
-                merged[key] = std::move(member);
+                merged[key].kept = std::move(member);
                 continue;
             }
             if (data.isObject()) {
                 const std::string target = stringMember(data, "id");
                 if (target.empty() || !isPresent(target)) {
-                    merged.removeMember(key);
+                    merged.erase(key);
                     continue;
                 }
             }
@@ -398,35 +675,72 @@ Json::Value JsonProjectWriter::mergedRelationships(const std::string& id)
                 // Such a member has always been written back with a null "data".
                 Json::Value member = heldMember;
                 member["data"] = Json::Value();
-                merged[key] = std::move(member);
+                merged[key].kept = std::move(member);
                 continue;
             }
-            merged[key] = heldMember;
+            merged[key].kept = heldMember;
         }
     }
     const auto received = relationships_.find(id);
     if (received != relationships_.end()) {
-        // Each owner's relationships are merged once per save: the received entries move over.
-        for (auto& entry : received->second) {
-            Json::Value member(Json::objectValue);
-            PendingRelationship& relationship = entry.second;
-            if (relationship.isArray || relationship.entries.empty()) {
-                member["data"] = std::move(relationship.entries);
-            } else {
-                member["data"] = std::move(relationship.entries[relationship.entries.size() - 1]);
-            }
-            relationship.entries = Json::Value(Json::arrayValue);
-            merged[entry.first] = std::move(member);
+        for (const auto& entry : received->second) {
+            RelationshipMember& member = merged[entry.first];
+            member.kept = Json::Value();
+            member.received = &entry.second;
         }
     }
     return merged;
 }
 
-void JsonProjectWriter::renderObject(const std::string& id, Json::Value&& relationships, int level, std::string& out)
+bool JsonProjectWriter::keepsHeldRelationships(const std::string& id, const Json::Value& heldRelationships,
+                                               const std::map<std::string, PendingRelationship>& received)
+{
+    const auto object = objects_.find(id);
+    if (!heldRelationships.isObject() ||
+        (object != objects_.end() && !object->second.keptRelationships.isNull())) {
+        return false;
+    }
+    std::size_t receivedKeys = 0;
+    for (auto it = heldRelationships.begin(); it != heldRelationships.end(); ++it) {
+        const Json::Value& heldMember = *it;
+        const auto fresh = received.find(it.name());
+        if (fresh != received.end()) {
+            ++receivedKeys;
+            if (!isSameAsReceived(heldMember, fresh->second)) {
+                return false;
+            }
+            continue;
+        }
+        // A held key stays as it is when every object it leads to is still there.
+        if (!heldMember.isObject()) {
+            continue;
+        }
+        if (!heldMember.isMember("data")) {
+            return false;
+        }
+        const Json::Value& data = heldMember["data"];
+        if (data.isArray()) {
+            for (const Json::Value& entry : data) {
+                const std::string target = stringMember(entry, "id");
+                if (target.empty() || !isPresent(target)) {
+                    return false;
+                }
+            }
+        } else if (data.isObject()) {
+            const std::string target = stringMember(data, "id");
+            if (target.empty() || !isPresent(target)) {
+                return false;
+            }
+        }
+    }
+    return receivedKeys == received.size();
+}
+
+void JsonProjectWriter::renderObject(const std::string& id, PendingObject& object, const Relationships& relationships,
+                                     int level, std::string& out)
 {
     // Each object is rendered once per save: what it handed over moves into the text, which is
     // appended to out member by member.
-    PendingObject& object = pending(id);
     JsonObjectText& attributes = object.attributes;
     if (object.keptAttributes.isObject()) {
         for (const std::string& name : object.keptAttributes.getMemberNames()) {
@@ -462,7 +776,7 @@ void JsonProjectWriter::renderObject(const std::string& id, Json::Value&& relati
     attributes.appendTo(out, level + 1);
     if (!relationships.empty()) {
         beginMember("relationships");
-        appendJson(out, relationships, level + 1);
+        appendRelationships(out, relationships, level + 1);
     }
     if (object.dataFileAttributes.isObject() && !object.dataFileAttributes.empty()) {
         beginMember("datafileattributes");
@@ -489,16 +803,22 @@ int JsonProjectWriter::finish(MessageLog* messages)
     const int code = guarded(messages, [&] { return finishSave(messages); });
     // Nothing of this save is kept for the next one, also when it failed half way.
     objects_.clear();
+    for (std::string& skipped : recentSkips_) {
+        skipped.clear();
+    }
+    lastSkipped_ = nullptr;
     lastPending_ = nullptr;
-    lastPendingId_.clear();
+    lastPendingId_ = nullptr;
     lastRelationship_ = nullptr;
     saveRoots.clear();
     rootsWalked = false;
     idsReachedFromRoots.clear();
     fileOrder_.clear();
     relationships_.clear();
+    typeNames_.clear();
+    lastTypeName_ = nullptr;
     heldCache_.clear();
-    listing_.clear();
+    listing_ = nullptr;
     held_.reset();
     return code;
 }
@@ -508,7 +828,12 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
     // Everything is laid out before the first file is written, so that what the folder held is
     // read before it is replaced.
     std::vector<std::pair<std::string, std::string>> files;
-    std::unordered_set<std::string> written(fileOrder_.begin(), fileOrder_.end());
+    // Besides the objects that asked for their file, the kept objects written with their owners.
+    std::unordered_set<std::string> keptWritten;
+    const auto isWritten = [&](const std::string& id) {
+        const auto object = objects_.find(id);
+        return (object != objects_.end() && object->second.fileRequested) || keptWritten.count(id) != 0;
+    };
     // The single file's objects are appended to its text as they are rendered.
     std::string project = "{\n\t\"data\": [";
     bool anyObject = false;
@@ -518,17 +843,21 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
         render(project);
     };
 
-    for (const std::string& id : fileOrder_) {
-        Json::Value relationships = mergedRelationships(id);
+    for (const auto& file : fileOrder_) {
+        const std::string& id = *file.first;
+        PendingObject& object = *file.second;
+        const Relationships relationships = mergedRelationships(id, &object);
         if (mode_ == eSingleFile) {
-            appendToProject([&](std::string& out) { renderObject(id, std::move(relationships), kObjectLevel, out); });
+            appendToProject([&](std::string& out) { renderObject(id, object, relationships, kObjectLevel, out); });
             continue;
         }
         // A relationships file beside the object file replaces its relationships on load.
-        const bool besideFile = isListed(id + ".relationships.json");
+        const bool besideFile = isListed(id, ".relationships.json");
         std::string besideText = besideFile ? relationshipsFileText(relationships) : std::string();
-        std::string content = kObjectFileStart;
-        renderObject(id, std::move(relationships), kObjectLevel, content);
+        std::string content;
+        content.reserve(object.attributes.sizeHint() + 512);
+        content += kObjectFileStart;
+        renderObject(id, object, relationships, kObjectLevel, content);
         content += kObjectFileEnd;
         files.emplace_back(id + ".json", std::move(content));
         if (besideFile) {
@@ -536,28 +865,42 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
         }
     }
     if (mode_ == eFilePerObject) {
+        // In the order of their ids, as the files have always been written.
+        std::vector<const decltype(relationships_)::value_type*> owners;
         for (const auto& owner : relationships_) {
+            if (!isWritten(owner.first)) {
+                owners.push_back(&owner);
+            }
+        }
+        std::sort(owners.begin(), owners.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+        for (const auto* ownerEntry : owners) {
+            const auto& owner = *ownerEntry;
             const std::string& id = owner.first;
-            if (written.count(id) != 0 || held(id).isNull()) {
+            if (held(id).isNull()) {
                 continue;
             }
-            const Json::Value relationships = mergedRelationships(id);
-            static const Json::Value noRelationships(Json::objectValue);
             const Json::Value& heldRelationships = held(id)["relationships"];
+            if (keepsHeldRelationships(id, heldRelationships, owner.second)) {
+                continue;
+            }
+            const auto object = objects_.find(id);
+            const Relationships relationships =
+                mergedRelationships(id, object != objects_.end() ? &object->second : nullptr);
+            static const Json::Value noRelationships(Json::objectValue);
             const Json::Value& previous = heldRelationships.isObject() ? heldRelationships : noRelationships;
-            if (relationships != previous) {
+            if (toJson(relationships) != previous) {
                 files.emplace_back(id + ".relationships.json", relationshipsFileText(relationships));
             }
         }
     }
     // The objects that unknown data leads to go back with their owners.
-    for (const std::string& id : fileOrder_) {
-        for (const Json::Value& kept : pending(id).keptObjects) {
+    for (const auto& file : fileOrder_) {
+        for (const Json::Value& kept : file.second->keptObjects) {
             const std::string keptId = stringMember(kept, "id");
-            if (!isValidId(keptId, false, true) || written.count(keptId) != 0) {
+            if (!isValidId(keptId, false, true) || isWritten(keptId)) {
                 continue;
             }
-            written.insert(keptId);
+            keptWritten.insert(keptId);
             if (mode_ == eSingleFile) {
                 appendToProject([&](std::string& out) { appendJson(out, kept, kObjectLevel); });
             } else if (held(keptId) != kept) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -79,6 +80,7 @@ public:
     int writeDataFileAttribute(const LumarekDataModel::LumarekUniqueId& objectId, const std::string& key,
                                const std::string& text) override;
     void registerForwardDataObject(const LumarekDataModel::LumarekUniqueId& objectId) override;
+    void beginObjectValues(const LumarekDataModel::LumarekUniqueId& objectId, bool fileWritten) override;
 
 private:
     struct PendingObject {
@@ -93,22 +95,60 @@ private:
         std::vector<Json::Value> keptObjects;
         Json::Value externalData;
     };
+    // The entries received for one key: the ids side by side in one text, each with its type name.
     struct PendingRelationship {
+        struct Entry {
+            std::size_t idBegin;
+            std::size_t idSize;
+            const std::string* typeName;
+        };
         bool isArray = false;
-        Json::Value entries{Json::arrayValue};
+        std::string ids;
+        std::vector<Entry> entries;
+    };
+    // One key of an object's relationships as written: what the folder or the object kept, or the
+    // entries received in this save.
+    struct RelationshipMember {
+        Json::Value kept;
+        const PendingRelationship* received = nullptr;
+    };
+    // The keys of an object's relationships in key order; most objects have a few keys, laid out
+    // once.
+    class Relationships {
+    public:
+        using Member = std::pair<std::string, RelationshipMember>;
+        RelationshipMember& operator[](const std::string& key);
+        void erase(const std::string& key);
+        bool empty() const { return members_.empty(); }
+        std::vector<Member>::const_iterator begin() const { return members_.begin(); }
+        std::vector<Member>::const_iterator end() const { return members_.end(); }
+
+    private:
+        std::vector<Member>::iterator lowerBound(const std::string& key);
+        std::vector<Member> members_;
     };
 
     int beginSave(LumarekDataModel::MessageLog* messages);
     int finishSave(LumarekDataModel::MessageLog* messages);
     PendingObject& pending(const std::string& id);
+    // Where the id's values go; null while they are left out.
+    PendingObject* valuesOf(const std::string& id);
     // What the target folder holds for the id (relationships merged in); null when nothing.
     const Json::Value& held(const std::string& id);
-    // Whether the target folder has an entry of this name, as the listing taken by begin shows.
-    bool isListed(const std::string& name) const;
+    // Whether the target folder has an entry of the name id + suffix, as the listing taken by begin
+    // shows.
+    bool isListed(const std::string& id, const char* suffix) const;
     bool isPresent(const std::string& id);
-    Json::Value mergedRelationships(const std::string& id);
+    // object: what the id handed over, or null.
+    Relationships mergedRelationships(const std::string& id, const PendingObject* object);
+    // Whether the relationships the folder holds for an object not rewritten stay as they are;
+    // false also when that takes the full merge to tell.
+    bool keepsHeldRelationships(const std::string& id, const Json::Value& heldRelationships,
+                                const std::map<std::string, PendingRelationship>& received);
+    const std::string& internTypeName(const std::string& typeName);
     // Appends the object's text to out, taking what the object handed over.
-    void renderObject(const std::string& id, Json::Value&& relationships, int level, std::string& out);
+    void renderObject(const std::string& id, PendingObject& object, const Relationships& relationships, int level,
+                      std::string& out);
     int writeFile(const std::string& name, const std::string& content, LumarekDataModel::MessageLog* messages);
 
     std::string folder_;
@@ -116,18 +156,30 @@ private:
     std::uint32_t saveFlags_;
     std::unordered_map<std::string, PendingObject> objects_;
     PendingObject* lastPending_ = nullptr;
-    std::string lastPendingId_;
-    std::vector<std::string> fileOrder_;
-    std::map<std::string, std::map<std::string, PendingRelationship>> relationships_;
+    // The key of lastPending_ in objects_.
+    const std::string* lastPendingId_ = nullptr;
+    // The objects announced most recently as keeping their files, whose values are left out; an
+    // empty text is a free place.
+    std::array<std::string, 32> recentSkips_;
+    std::size_t nextSkip_ = 0;
+    const std::string* lastSkipped_ = nullptr;
+    // The objects that asked for their file, in the order they asked: their ids (keys of objects_)
+    // and what they handed over.
+    std::vector<std::pair<const std::string*, PendingObject*>> fileOrder_;
+    std::unordered_map<std::string, std::map<std::string, PendingRelationship>> relationships_;
     PendingRelationship* lastRelationship_ = nullptr;
     std::string lastRelationshipOwner_;
     std::string lastRelationshipName_;
+    // The type names of the received entries, each once.
+    std::unordered_set<std::string> typeNames_;
+    const std::string* lastTypeName_ = nullptr;
     std::set<std::string> forwardDataObjects_;
     std::unique_ptr<LumarekDataModel::LoadContext> held_;
     // Points into held_'s cache, or at a null value for what the folder does not hold.
     std::unordered_map<std::string, const Json::Value*> heldCache_;
-    // The names of the target folder's entries when the save began.
-    std::unordered_set<std::string> listing_;
+    // The target folder's entries when the save began, as the held load context lists them (name,
+    // whether a regular file itself); null when the folder cannot be listed.
+    const std::unordered_map<std::string, bool>* listing_ = nullptr;
     std::vector<std::string> writtenFiles_;
 };
 

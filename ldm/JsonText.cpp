@@ -94,49 +94,46 @@ void appendJson(std::string& out, const Json::Value& value, int level)
     appendScalar(out, value);
 }
 
-JsonObjectText::Member& JsonObjectText::member(const std::string& name)
+std::size_t JsonObjectText::indexOf(const std::string& name) const
 {
-    for (Member& existing : members_) {
-        if (existing.name == name) {
-            return existing;
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        const Member& existing = members_[i];
+        if (existing.nameSize == name.size() && buffer_.compare(existing.nameBegin, existing.nameSize, name) == 0) {
+            return i;
         }
     }
-    members_.push_back(Member{name, Json::Value(), std::string(), false});
+    return members_.size();
+}
+
+JsonObjectText::Member& JsonObjectText::member(const std::string& name)
+{
+    const std::size_t index = indexOf(name);
+    if (index < members_.size()) {
+        return members_[index];
+    }
+    members_.push_back(Member{buffer_.size(), name.size(), 0, 0, -1});
+    buffer_ += name;
     return members_.back();
 }
 
-bool JsonObjectText::has(const std::string& name) const
-{
-    for (const Member& existing : members_) {
-        if (existing.name == name) {
-            return true;
-        }
-    }
-    return false;
-}
+bool JsonObjectText::has(const std::string& name) const { return indexOf(name) < members_.size(); }
 
-void JsonObjectText::set(const std::string& name, const Json::Value& value)
-{
-    Member& target = member(name);
-    target.value = value;
-    target.text.clear();
-    target.isText = false;
-}
+void JsonObjectText::set(const std::string& name, const Json::Value& value) { set(name, Json::Value(value)); }
 
 void JsonObjectText::set(const std::string& name, Json::Value&& value)
 {
     Member& target = member(name);
-    target.value = std::move(value);
-    target.text.clear();
-    target.isText = false;
+    if (target.value >= 0) {
+        values_[static_cast<std::size_t>(target.value)] = std::move(value);
+        return;
+    }
+    target.value = static_cast<long>(values_.size());
+    values_.push_back(std::move(value));
 }
 
-void JsonObjectText::setText(const std::string& name, std::string jsonText)
+void JsonObjectText::setText(const std::string& name, const std::string& jsonText)
 {
-    Member& target = member(name);
-    target.value = Json::Value();
-    target.text = std::move(jsonText);
-    target.isText = true;
+    setTextWith(name, [&](std::string& out) { out += jsonText; });
 }
 
 std::string JsonObjectText::render(int level) const
@@ -157,12 +154,12 @@ void JsonObjectText::appendTo(std::string& out, int level) const
     for (const Member& m : members_) {
         out += first ? "\n" : ",\n";
         appendIndent(out, level + 1);
-        appendQuotedJsonString(out, m.name);
+        appendQuotedJsonString(out, buffer_.data() + m.nameBegin, m.nameSize);
         out += ": ";
-        if (m.isText) {
-            out += m.text;
+        if (m.value >= 0) {
+            appendJson(out, values_[static_cast<std::size_t>(m.value)], level + 1);
         } else {
-            appendJson(out, m.value, level + 1);
+            out.append(buffer_, m.textBegin, m.textSize);
         }
         first = false;
     }

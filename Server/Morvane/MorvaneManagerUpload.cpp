@@ -3,11 +3,15 @@
 
 #include "Server/Morvane/MorvaneManager.h"
 
-#include <memory>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
-#include <boost/algorithm/string/predicate.hpp>
-#include <boost/filesystem/operations.hpp>
-#include <boost/filesystem/path.hpp>
+#include <cerrno>
+#include <cstring>
+#include <locale>
+#include <memory>
+#include <system_error>
 
 #include "Server/Morvane/LogTimeTraceHelper.h"
 #include "Server/Morvane/ServiceClient.h"
@@ -27,57 +31,123 @@ namespace Ka::Morvane {
 
 namespace {
 
-namespace bfs = boost::filesystem;
-
 void logError(const std::string& text) { Ks::AppLogMgr::get().appLog(Ks::eAppLogError, text); }
 
 void logInfo(const std::string& text) { Ks::AppLogMgr::get().appLog(Ks::eAppLogInfo, text); }
 
-// The project's own files: data files and anything whose path names the project.
-bool belongsToUpload(const std::wstring& path)
+// Picks the project's own files: data files and anything whose path names the project, in any
+// case. The locale's case table is looked up once, not for every character of every path.
+class UploadSelection {
+public:
+    UploadSelection()
+        : ctype_(std::use_facet<std::ctype<wchar_t>>(locale_)), dataNeedle_(upper(L".file")),
+          projectNeedle_(upper(L"project"))
+    {
+    }
+
+    bool belongs(const std::wstring& path)
+    {
+        scratch_.assign(path);
+        ctype_.toupper(&scratch_[0], &scratch_[0] + scratch_.size());
+        return scratch_.find(dataNeedle_) != std::wstring::npos || scratch_.find(projectNeedle_) != std::wstring::npos;
+    }
+
+private:
+    std::wstring upper(std::wstring text) const
+    {
+        ctype_.toupper(&text[0], &text[0] + text.size());
+        return text;
+    }
+
+    const std::locale locale_;
+    const std::ctype<wchar_t>& ctype_;
+    const std::wstring dataNeedle_;
+    const std::wstring projectNeedle_;
+    std::wstring scratch_;
+};
+
+// The folder's path as the listing joins it with each entry's name.
+std::string listedPrefix(const std::string& folder)
 {
-    const std::locale locale;
-    return boost::algorithm::icontains(path, L".file", locale) || boost::algorithm::icontains(path, L"project", locale);
+    std::string prefix = folder;
+    if (!prefix.empty() && prefix.back() != '/') {
+        prefix += '/';
+    }
+    return prefix;
 }
 
-// Adds the folder's own files (not those of sub-folders) to the root as flat parts. False when the
-// folder cannot be listed or a part cannot be added (the reason is logged).
+// The entry's kind as the listing tells it; a look-up of its own only where the listing leaves it unsaid.
+bool entryStatus(DIR* directory, const dirent& entry, mode_t& type)
+{
+    switch (entry.d_type) {
+    case DT_REG: type = S_IFREG; return true;
+    case DT_DIR: type = S_IFDIR; return true;
+    case DT_LNK: type = S_IFLNK; return true;
+    case DT_FIFO: type = S_IFIFO; return true;
+    case DT_CHR: type = S_IFCHR; return true;
+    case DT_BLK: type = S_IFBLK; return true;
+    case DT_SOCK: type = S_IFSOCK; return true;
+    default: break;
+    }
+    struct stat info {};
+    if (::fstatat(::dirfd(directory), entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    type = info.st_mode & S_IFMT;
+    return true;
+}
+
+// Adds the folder's own files (not those of sub-folders) to the root as flat parts, in listing
+// order. False when the folder cannot be listed or a part cannot be added (the reason is logged).
 bool addFolderFiles(const std::wstring& folder, Ks::ZipFolder& root)
 {
-    const bfs::path listed(Ks::OS::toSystemPath(folder));
-    boost::system::error_code error;
-    // A folder that cannot be listed fails the upload instead of ending the caller's task.
-    bfs::directory_iterator entry(listed, error);
-    for (; !error && entry != bfs::directory_iterator(); entry.increment(error)) {
-        const bfs::path& path = entry->path();
-        boost::system::error_code statusError;
-        // The listing's own entry type: no look-up of the path per file.
-        const bfs::file_status status = entry->symlink_status(statusError);
-        if (statusError || bfs::is_directory(status)) {
+    const std::string listed = Ks::OS::toSystemPath(folder);
+    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(listed.c_str()), &::closedir);
+    int error = directory == nullptr ? errno : 0;
+    // The path texts are the prefix's and the name's joined: both needles lack the separator that
+    // ends the prefix, so the prefix is searched once for every entry.
+    const std::string prefix = listedPrefix(listed);
+    const std::wstring prefixText = Ks::OS::utf8ToWide(prefix);
+    UploadSelection selection;
+    const bool prefixBelongs = selection.belongs(prefixText);
+    while (error == 0) {
+        errno = 0;
+        const dirent* entry = ::readdir(directory.get());
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
             continue;
         }
-        const std::wstring pathText = Ks::OS::utf8ToWide(path.string());
+        mode_t type = 0;
+        if (!entryStatus(directory.get(), *entry, type) || S_ISDIR(type)) {
+            continue;
+        }
+        const std::string path = prefix + entry->d_name;
+        const std::wstring name = Ks::OS::utf8ToWide(entry->d_name);
+        const std::wstring pathText = prefixText + name;
         // A link leading out of the folder is reported and left out; a FIFO or a device fails the
         // upload below, as the zip takes regular files only.
-        if (bfs::is_symlink(status) && !Ks::OS::isRegularFileInside(pathText, folder)) {
-            if (!bfs::is_directory(bfs::status(path, statusError))) {
+        if (S_ISLNK(type) && !Ks::OS::isRegularFileInside(pathText, folder)) {
+            struct stat target {};
+            if (::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
                 logError("MorvaneManager: not packing " + Ks::ToHString(pathText)
                          + ": not a regular file inside the project folder");
             }
             continue;
         }
-        if (!belongsToUpload(pathText)) {
+        if (!prefixBelongs && !selection.belongs(name)) {
             continue;
         }
-        if (root.createPartFromFile(Ks::OS::utf8ToWide(path.generic_string()),
-                                    Ks::OS::utf8ToWide(path.filename().generic_string()))
-            == nullptr) {
+        if (root.createPartFromFile(pathText, name) == nullptr) {
             logError("MorvaneManager: failed to add " + Ks::ToHString(pathText));
             return false;
         }
     }
-    if (error) {
-        logError("MorvaneManager: failed to list " + Ks::ToHString(folder) + ": " + error.message());
+    if (error != 0) {
+        logError("MorvaneManager: failed to list " + Ks::ToHString(folder) + ": "
+                 + std::system_category().message(error));
         return false;
     }
     return true;

@@ -273,7 +273,7 @@ const Json::Value& LoadContext::getRelationships(const LumarekUniqueId& id)
     return relationships != nullptr ? *relationships : nullValue();
 }
 
-LoadContext::Listed LoadContext::findInListing(const std::string& name)
+const std::unordered_map<std::string, bool>* LoadContext::folderListing()
 {
     if (!listingTaken_) {
         listingTaken_ = true;
@@ -285,7 +285,12 @@ LoadContext::Listed LoadContext::findInListing(const std::string& name)
             listing_.emplace(wideToUtf8(entry.name), entry.isPlainRegularFile);
         }
     }
-    if (!listingUsable_) {
+    return listingUsable_ ? &listing_ : nullptr;
+}
+
+LoadContext::Listed LoadContext::findInListing(const std::string& name)
+{
+    if (folderListing() == nullptr) {
         return Listed::eUnknown;
     }
     const auto found = listing_.find(name);

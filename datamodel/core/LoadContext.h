@@ -66,6 +66,9 @@ public:
     // the system is asked. Spares each lookup its calls to the system.
     enum class Listed { eAbsent, ePlainFile, eUnknown };
     Listed findInListing(const std::string& name);
+    // The listing findInListing answers from (name, whether a regular file itself), taken now if it
+    // was not yet; null when the folder cannot be listed.
+    const std::unordered_map<std::string, bool>* folderListing();
 
 private:
     bool listingTaken_ = false;

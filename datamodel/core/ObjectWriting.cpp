@@ -271,6 +271,7 @@ int LumarekUniqueObject::write(const PropertyDescriptor& descriptor, SaveContext
         }
     }
     const bool mustWrite = mustWriteFile(saveFlags, context.getFolder(), mode);
+    context.beginObjectValues(id, mustWrite);
     const int code = writeProperties(context, getPropertyTable(), messages, &indentLevel, saveFlags, dataFileFlag);
     if (code != eOk) {
         return code;

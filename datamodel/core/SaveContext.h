@@ -55,6 +55,10 @@ public:
 
     virtual ~SaveContext() = default;
 
+    // 16: the object is about to hand over its values; fileWritten: whether it asks for its object
+    // file in this save. A writer may leave out the values of an object whose file stays as it is.
+    virtual void beginObjectValues(const LumarekUniqueId& /*objectId*/, bool /*fileWritten*/) {}
+
     // The ids written into a single-file project, each once; filled by the objects themselves.
     std::vector<std::string> writtenIds;
     // The same ids, hashed: whether an id is already written is asked once per object.

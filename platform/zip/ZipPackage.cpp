@@ -8,9 +8,12 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -73,6 +76,49 @@ bool writeEmptyArchive(const fs::path& target, Status& status)
 
 } // namespace
 
+// The folder of the parts being described or read, held open while consecutive parts share it, so
+// that each part's look-up starts from its folder instead of walking the whole path again.
+class FolderHandle {
+public:
+    FolderHandle() = default;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    ~FolderHandle() { close(); }
+
+    // The folder's descriptor for the path's folder part (path[0, nameStart)), or AT_FDCWD with the
+    // whole path when the folder cannot be opened, so the look-up fails or succeeds as on the path.
+    int resolve(const std::string& path, std::size_t nameStart, const char*& name)
+    {
+        name = path.c_str() + nameStart;
+        if (nameStart == 0) {
+            return AT_FDCWD;
+        }
+        const std::size_t length = nameStart == 1 ? 1 : nameStart - 1;
+        if (fd_ < 0 || folder_.compare(0, std::string::npos, path, 0, length) != 0) {
+            close();
+            folder_.assign(path, 0, length);
+            fd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (fd_ < 0) {
+            name = path.c_str();
+            return AT_FDCWD;
+        }
+        return fd_;
+    }
+
+private:
+    void close()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+    std::string folder_;
+    int fd_ = -1;
+};
+
 // libzip sets up a compressor of its own for every entry and frees it again, so that each entry's
 // window and tables are given back to the system and faulted in anew: with thousands of small
 // files that is most of an archive's time. The parts are deflated here instead, through one
@@ -114,6 +160,7 @@ public:
     z_stream stream{};
     bool started = false;
     std::vector<unsigned char> input = std::vector<unsigned char>(1u << 16);
+    FolderHandle folder;
 };
 
 namespace {
@@ -123,6 +170,8 @@ class DeflatedFile {
 public:
     DeflatedFile(ZipDeflater& deflater, std::string path) : deflater_(deflater), path_(std::move(path))
     {
+        const std::size_t slash = path_.rfind('/');
+        nameStart_ = slash == std::string::npos ? 0 : slash + 1;
         zip_error_init(&error_);
     }
     ~DeflatedFile()
@@ -156,7 +205,9 @@ public:
     // false for anything but a regular file. An empty file is stored, as libzip stores it.
     bool describe()
     {
-        if (::stat(path_.c_str(), &info_) != 0 || !S_ISREG(info_.st_mode)) {
+        const char* name = nullptr;
+        const int folder = deflater_.folder.resolve(path_, nameStart_, name);
+        if (::fstatat(folder, name, &info_, 0) != 0 || !S_ISREG(info_.st_mode)) {
             return false;
         }
         stored_ = info_.st_size == 0;
@@ -173,7 +224,9 @@ private:
     zip_int64_t open()
     {
         closeFile();
-        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        const char* name = nullptr;
+        const int folder = deflater_.folder.resolve(path_, nameStart_, name);
+        fd_ = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) {
             return fail(ZIP_ER_OPEN, errno);
         }
@@ -293,6 +346,7 @@ private:
 
     ZipDeflater& deflater_;
     std::string path_;
+    std::size_t nameStart_ = 0;
     zip_error_t error_;
     int fd_ = -1;
     struct stat info_ {};
@@ -303,6 +357,210 @@ private:
     bool inputDone_ = false;
     bool finished_ = false;
 };
+
+// The archive as libzip writes it: into memory first, handed to libzip's own file output in large
+// pieces. libzip writes each entry's header, its data, then seeks back to finish the header; through
+// its file output that is seven system calls per entry, most of a small file's cost. The file
+// itself (temporary name, mode, rename on commit) stays libzip's.
+class BufferedOutput {
+public:
+    BufferedOutput(zip_source_t* file, std::string path) : file_(file), path_(std::move(path)) { zip_error_init(&error_); }
+    ~BufferedOutput()
+    {
+        zip_source_free(file_);
+        zip_error_fini(&error_);
+    }
+    BufferedOutput(const BufferedOutput&) = delete;
+    BufferedOutput& operator=(const BufferedOutput&) = delete;
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto* output = static_cast<BufferedOutput*>(state);
+        switch (command) {
+        case ZIP_SOURCE_BEGIN_WRITE: return output->beginWrite();
+        case ZIP_SOURCE_WRITE: return output->write(static_cast<const unsigned char*>(data), length);
+        case ZIP_SOURCE_SEEK_WRITE: return output->seekWrite(data, length);
+        case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(output->position_);
+        case ZIP_SOURCE_COMMIT_WRITE: return output->commitWrite();
+        case ZIP_SOURCE_ROLLBACK_WRITE: output->rollbackWrite(); return 0;
+        case ZIP_SOURCE_REMOVE: return output->remove();
+        // Reading is the file's own: libzip only looks whether an archive is there already.
+        case ZIP_SOURCE_OPEN: return output->checked(zip_source_open(output->file_));
+        case ZIP_SOURCE_READ: return output->checked(zip_source_read(output->file_, data, length));
+        case ZIP_SOURCE_CLOSE: return output->checked(zip_source_close(output->file_));
+        case ZIP_SOURCE_SEEK: return output->seek(data, length);
+        case ZIP_SOURCE_TELL: return output->checked(zip_source_tell(output->file_));
+        case ZIP_SOURCE_STAT: return output->stat(data, length);
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&output->error_, data, length);
+        case ZIP_SOURCE_FREE: delete output; return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(
+                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_STAT,
+                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
+                ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+                ZIP_SOURCE_REMOVE, -1);
+        default: zip_error_set(&output->error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+        }
+    }
+
+private:
+    // Pending bytes are handed on once this many have gathered.
+    static constexpr std::size_t kFlushSize = std::size_t(1) << 20;
+
+    // The file's result, its error taken over when it failed.
+    zip_int64_t checked(zip_int64_t result)
+    {
+        if (result < 0) {
+            takeFileError();
+        }
+        return result;
+    }
+
+    zip_int64_t takeFileError()
+    {
+        const zip_error_t* reason = zip_source_error(file_);
+        zip_error_set(&error_, zip_error_code_zip(reason), zip_error_code_system(reason));
+        return -1;
+    }
+
+    zip_int64_t beginWrite()
+    {
+        pending_.clear();
+        flushed_ = 0;
+        position_ = 0;
+        return zip_source_begin_write(file_) < 0 ? takeFileError() : 0;
+    }
+
+    zip_uint64_t size() const { return flushed_ + pending_.size(); }
+
+    zip_int64_t write(const unsigned char* bytes, zip_uint64_t length)
+    {
+        zip_uint64_t left = length;
+        // Bytes handed on already are rewritten in place (an entry's header finished after its data).
+        if (position_ < flushed_ && left > 0) {
+            const zip_uint64_t count = std::min(left, flushed_ - position_);
+            if (zip_source_seek_write(file_, static_cast<zip_int64_t>(position_), SEEK_SET) < 0
+                || zip_source_write(file_, bytes, count) != static_cast<zip_int64_t>(count)
+                || zip_source_seek_write(file_, static_cast<zip_int64_t>(flushed_), SEEK_SET) < 0) {
+                return takeFileError();
+            }
+            position_ += count;
+            bytes += count;
+            left -= count;
+        }
+        if (left > 0) {
+            const auto offset = static_cast<std::size_t>(position_ - flushed_);
+            const std::size_t overwritten = std::min<std::size_t>(left, pending_.size() - offset);
+            if (overwritten > 0) {
+                std::memcpy(pending_.data() + offset, bytes, overwritten);
+            }
+            pending_.insert(pending_.end(), bytes + overwritten, bytes + left);
+            position_ += left;
+        }
+        if (pending_.size() >= kFlushSize && position_ == size() && flush() < 0) {
+            return -1;
+        }
+        return static_cast<zip_int64_t>(length);
+    }
+
+    zip_int64_t flush()
+    {
+        if (pending_.empty()) {
+            return 0;
+        }
+        if (zip_source_write(file_, pending_.data(), pending_.size()) != static_cast<zip_int64_t>(pending_.size())) {
+            return takeFileError();
+        }
+        flushed_ += pending_.size();
+        pending_.clear();
+        return 0;
+    }
+
+    zip_int64_t seekWrite(void* data, zip_uint64_t length)
+    {
+        const zip_int64_t offset = zip_source_seek_compute_offset(position_, size(), data, length, &error_);
+        if (offset < 0) {
+            return -1;
+        }
+        position_ = static_cast<zip_uint64_t>(offset);
+        return 0;
+    }
+
+    zip_int64_t commitWrite()
+    {
+        if (flush() < 0) {
+            return -1;
+        }
+        return zip_source_commit_write(file_) < 0 ? takeFileError() : 0;
+    }
+
+    void rollbackWrite()
+    {
+        pending_.clear();
+        flushed_ = 0;
+        position_ = 0;
+        zip_source_rollback_write(file_);
+    }
+
+    zip_int64_t seek(void* data, zip_uint64_t length)
+    {
+        auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error_);
+        if (args == nullptr) {
+            return -1;
+        }
+        return zip_source_seek(file_, args->offset, args->whence) < 0 ? takeFileError() : 0;
+    }
+
+    zip_int64_t stat(void* data, zip_uint64_t length)
+    {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+        if (st == nullptr) {
+            return -1;
+        }
+        return zip_source_stat(file_, st) < 0 ? takeFileError() : static_cast<zip_int64_t>(sizeof(zip_stat_t));
+    }
+
+    // As libzip's file output removes an archive left without entries.
+    zip_int64_t remove()
+    {
+        if (std::remove(path_.c_str()) != 0) {
+            zip_error_set(&error_, ZIP_ER_REMOVE, errno);
+            return -1;
+        }
+        return 0;
+    }
+
+    zip_source_t* file_;
+    std::string path_;
+    zip_error_t error_;
+    std::vector<unsigned char> pending_;
+    zip_uint64_t flushed_ = 0;
+    zip_uint64_t position_ = 0;
+};
+
+// As zip_open creating (or truncating) the archive at `path`, its writes buffered; null, with libzip's
+// error code in `code`, when it cannot.
+zip* openBuffered(const std::string& path, int& code)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* file = zip_source_file_create(path.c_str(), 0, -1, &error);
+    zip_source_t* source = nullptr;
+    if (file != nullptr) {
+        auto* output = new BufferedOutput(file, path);
+        source = zip_source_function_create(&BufferedOutput::callback, output, &error);
+        if (source == nullptr) {
+            delete output;
+        }
+    }
+    zip* archive = source == nullptr ? nullptr : zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr && source != nullptr) {
+        zip_source_free(source);
+    }
+    code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    return archive;
+}
 
 } // namespace
 
@@ -357,7 +615,7 @@ std::unique_ptr<ZipPackage> ZipPackage::create(const std::wstring& path, Status&
         return nullptr;
     }
     int code = 0;
-    zip* archive = zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip* archive = openBuffered(target.string(), code);
     if (archive == nullptr) {
         zip_error_t reason;
         zip_error_init_with_code(&reason, code);

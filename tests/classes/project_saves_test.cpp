@@ -2,6 +2,7 @@
 // materials whose parts hang on pointers, value arrays and an object of a class this version does
 // not know. It must read back equal, write back to the same bytes, save an addition incrementally
 // and clean up exactly the files of what a removal takes out of the project.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -270,6 +271,40 @@ TEST(ProjectSaves, AnIncrementalSaveAfterAddWritesTheNewObjectAndTheChangedRelat
     ASSERT_EQ(studyOf(*reread).Loads.elements.size(), 4u);
     EXPECT_EQ(studyOf(*reread).Loads.elements[3]->Name, "Side pull");
     EXPECT_STREQ(studyOf(*reread).Loads.elements[2]->getTypeName(), "WindLoad");
+}
+
+// The objects whose files stay hand over values that the writer leaves out: a re-save still writes
+// exactly the files it wrote before, a relationships file for a changed relationship included.
+TEST(ProjectSaves, ReSavesWriteExactlyTheFilesOfWhatChanged)
+{
+    StoredProject stored;
+    const std::map<std::string, std::string> before = contentsOf(stored.folder);
+    std::vector<std::string> written;
+    ASSERT_EQ(save(*stored.loaded, stored.folder, eFilePerObject, 0, &written), 0);
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(contentsOf(stored.folder), before);
+
+    ProblemDefinitionStudySimulation& study = studyOf(*stored.loaded);
+    ForceLoad extra;
+    extra.Name = "Side pull";
+    ASSERT_EQ(study.Loads.add(extra), 3);
+    ASSERT_EQ(save(*stored.loaded, stored.folder, eFilePerObject, 0, &written), 0);
+    const std::string studyId = study.getId().toString();
+    EXPECT_EQ(std::count(written.begin(), written.end(), studyId + ".relationships.json"), 1);
+    EXPECT_EQ(std::count(written.begin(), written.end(), studyId + ".json"), 0);
+    const std::map<std::string, std::string> afterAdd = contentsOf(stored.folder);
+    EXPECT_EQ(afterAdd.at(studyId + ".json"), before.at(studyId + ".json"));
+
+    // The relationships file holds what a full write of the study lays out, in the same text.
+    TempFolder full;
+    ASSERT_EQ(save(*stored.loaded, full, eFilePerObject, eSaveCheckFolder), 0);
+    const Json::Value fullStudy = parse(full.read(studyId + ".json"))["data"][0u];
+    EXPECT_EQ(afterAdd.at(studyId + ".relationships.json"),
+              "{\n\t\"relationships\": " + Ka::Ldm::renderJson(fullStudy["relationships"], 1) + "\n}\n");
+
+    ASSERT_EQ(save(*stored.loaded, stored.folder, eFilePerObject, 0, &written), 0);
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(contentsOf(stored.folder), afterAdd);
 }
 
 TEST(ProjectSaves, ARemovalDeletesExactlyTheFilesOfWhatLeavesTheProject)

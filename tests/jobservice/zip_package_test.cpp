@@ -137,6 +137,76 @@ TEST(ZipPackageTest, PartsOfEverySizeAroundTheCompressorsBuffersReadBackWhole)
     zip_discard(archive);
 }
 
+std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int width)
+{
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return value;
+}
+
+// Each entry's header is finished after its data is written, also where the archive is megabytes
+// long and the header lies well before the data's end: walked from the start, every local header
+// must agree with the directory, and the parts must come from their own folders when the parts'
+// folders alternate. The archive replaces a file that was there before.
+TEST(ZipPackageTest, LocalHeadersAgreeWithTheDirectoryInALargeArchive)
+{
+    TempFolder folder;
+    fs::create_directories(folder.path() / "other");
+    folder.write("out.zip", "an old file in the archive's place");
+    std::uint32_t noise = 777;
+    const auto noiseOf = [&noise](std::size_t size) {
+        std::string bytes(size, '\0');
+        for (char& byte : bytes) {
+            noise = noise * 1103515245u + 12345u;
+            byte = static_cast<char>(noise >> 24);
+        }
+        return bytes;
+    };
+    std::vector<std::pair<std::string, std::string>> parts;
+    for (int i = 0; i < 300; ++i) {
+        const std::string file = (i % 3 == 1 ? "other/" : "") + std::to_string(i) + std::string(i % 17, 'n') + ".part";
+        parts.emplace_back(file, noiseOf(1 + (noise >> 8) % 40000));
+    }
+    Ks::Status status;
+    auto package = Ks::ZipPackage::create(folder.wide("out.zip"), status);
+    ASSERT_TRUE(package);
+    for (const auto& part : parts) {
+        folder.write(part.first, part.second);
+        ASSERT_NE(package->getRoot()->createPartFromFile(folder.wide(part.first), Ks::OS::utf8ToWide(part.first)),
+                  nullptr);
+    }
+    ASSERT_TRUE(package->save(status)) << status.message();
+
+    const std::string archiveBytes = readFile(folder.path() / "out.zip");
+    ASSERT_GT(archiveBytes.size(), std::size_t(4) << 20);
+    int code = 0;
+    zip_t* archive = zip_open((folder.path() / "out.zip").c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    ASSERT_NE(archive, nullptr) << code;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(parts[i].first);
+        zip_stat_t stat;
+        ASSERT_EQ(zip_stat_index(archive, i, 0, &stat), 0);
+        ASSERT_LE(at + 30, archiveBytes.size());
+        ASSERT_EQ(archiveBytes.compare(at, 4, "PK\x03\x04"), 0);
+        EXPECT_EQ(littleEndian(archiveBytes, at + 14, 4), stat.crc);
+        EXPECT_EQ(littleEndian(archiveBytes, at + 18, 4), stat.comp_size);
+        EXPECT_EQ(littleEndian(archiveBytes, at + 22, 4), stat.size);
+        const std::uint32_t nameLength = littleEndian(archiveBytes, at + 26, 2);
+        EXPECT_EQ(archiveBytes.substr(at + 30, nameLength), parts[i].first);
+        at += 30 + nameLength + littleEndian(archiveBytes, at + 28, 2) + stat.comp_size;
+    }
+    zip_discard(archive);
+    const auto entries = readZipEntries(folder.wide("out.zip"));
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_TRUE((*entries)[i].bytes == parts[i].second) << parts[i].first;
+    }
+}
+
 TEST(ZipPackageTest, EmptyPackageIsTheTwentyTwoByteEmptyArchiveEvenOverAnOldFile)
 {
     TempFolder folder;

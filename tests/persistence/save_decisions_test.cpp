@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <json/reader.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 #include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/ResultCodes.h"
@@ -208,6 +211,99 @@ TEST(IncrementalSave, EntriesAreCheckedAgainstTheFolderWithoutReadingTheirFiles)
     const std::string rewritten = folder.read(rootFile);
     EXPECT_EQ(rewritten.find(project.b->getId().toString()), std::string::npos);
     EXPECT_NE(rewritten.find(project.a->getId().toString()), std::string::npos);
+}
+
+// The values of an object announced as keeping its file are left out, unless it handed over values
+// before; once announced as written, it takes its values again.
+TEST(IncrementalSave, ValuesOfAnObjectKeepingItsFileAreLeftOutUntilItAsksForItsFile)
+{
+    TempFolder folder;
+    MessageLog log;
+    Leaf late;
+    Leaf early;
+    JsonProjectWriter writer(folder.path(), eFilePerObject, 0);
+    ASSERT_EQ(writer.begin(&log), eOk);
+    writer.beginObjectValues(late.getId(), false);
+    writer.writeString(late.getId(), "Name", "left out");
+    writer.writeDataFileAttribute(late.getId(), "Persistence", "Transient");
+    writer.beginObjectValues(late.getId(), true);
+    writer.writeDouble(late.getId(), "Weight", 2.5);
+    ASSERT_EQ(writer.writeObjectFile(late, "Leaf", &log), eOk);
+
+    writer.writeString(early.getId(), "Name", "kept");
+    writer.beginObjectValues(early.getId(), false);
+    writer.writeDouble(early.getId(), "Weight", 1.5);
+    writer.beginObjectValues(early.getId(), true);
+    ASSERT_EQ(writer.writeObjectFile(early, "Leaf", &log), eOk);
+    ASSERT_EQ(writer.finish(&log), eOk);
+
+    const auto stored = [&](const Leaf& leaf) {
+        Json::Value root;
+        std::istringstream(folder.read(leaf.getId().toString() + ".json")) >> root;
+        return root["data"][0u];
+    };
+    Json::Value lateAttributes(Json::objectValue);
+    lateAttributes["Weight"] = 2.5;
+    EXPECT_EQ(stored(late)["attributes"], lateAttributes);
+    EXPECT_FALSE(stored(late).isMember("datafileattributes"));
+    Json::Value earlyAttributes(Json::objectValue);
+    earlyAttributes["Name"] = "kept";
+    earlyAttributes["Weight"] = 1.5;
+    EXPECT_EQ(stored(early)["attributes"], earlyAttributes);
+}
+
+// Unchanged objects nested deeper than the writer remembers leave out their values all the same:
+// a chain of them re-saves to the same files, and only a changed object's file is written.
+TEST(IncrementalSave, ADeepChainOfUnchangedObjectsWritesOnlyTheChangedOne)
+{
+    TempFolder folder;
+    MessageLog log;
+    Node root;
+    root.Label = "link 0";
+    Node* last = &root;
+    for (int i = 1; i < 80; ++i) {
+        last->Next.target = std::make_shared<Node>();
+        last = last->Next.target.get();
+        last->Label = "link " + std::to_string(i);
+    }
+    ASSERT_EQ(saveProject(folder.path(), root, log, 0), eOk);
+
+    Node loaded;
+    ASSERT_EQ(readProject(folder.path(), root.getId(), loaded, log), eOk);
+    std::map<std::string, std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        before[entry.path().filename().string()] = folder.read(entry.path().filename().string());
+    }
+    std::vector<std::string> written;
+    ASSERT_EQ(saveProject(folder.path(), loaded, log, 0, &written), eOk);
+    EXPECT_TRUE(written.empty());
+
+    Node* deep = &loaded;
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(deep->Next.target);
+        deep = deep->Next.target.get();
+    }
+    deep->Label = "changed";
+    deep->setModified();
+    ASSERT_EQ(saveProject(folder.path(), loaded, log, 0, &written), eOk);
+    const std::string deepFile = deep->getId().toString() + ".json";
+    EXPECT_EQ(written, std::vector<std::string>{deepFile});
+    for (const auto& file : before) {
+        if (file.first != deepFile) {
+            EXPECT_EQ(folder.read(file.first), file.second) << file.first;
+        }
+    }
+    Node again;
+    ASSERT_EQ(readProject(folder.path(), root.getId(), again, log), eOk);
+    Node* reread = &again;
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(reread->Next.target);
+        reread = reread->Next.target.get();
+    }
+    EXPECT_EQ(reread->Label, "changed");
+    ASSERT_TRUE(reread->Next.target);
+    EXPECT_EQ(reread->Next.target->Label, "link 61");
+    EXPECT_TRUE(log.errors.empty());
 }
 
 TEST(IncrementalSave, ConvertedObjectsAreRewritten)

@@ -66,6 +66,27 @@ TEST(WriteEngine, AnUnchangedLoadedObjectHandsOverItsValuesButKeepsItsFile)
     EXPECT_EQ(sample.state, eSaved);
 }
 
+// Before its first value an object tells whether it asks for its file: a writer may leave out what
+// an object with an unchanged file hands over.
+TEST(WriteEngine, AnObjectAnnouncesWhetherItsFileIsWrittenBeforeItsValues)
+{
+    TempFolder folder;
+    MessageLog log;
+    Sample fresh;
+    RecordingSaveContext first(folder.path());
+    ASSERT_EQ(writeSample(fresh, first, log), eOk);
+    ASSERT_FALSE(first.announcements.empty());
+    EXPECT_EQ(first.announcements.front(), fresh.getId().toString() + ":written@0");
+
+    Sample unchanged;
+    unchanged.state = eLoaded;
+    unchanged.folder = folder.path();
+    RecordingSaveContext second(folder.path());
+    ASSERT_EQ(writeSample(unchanged, second, log, eSaveIncremental), eOk);
+    ASSERT_FALSE(second.announcements.empty());
+    EXPECT_EQ(second.announcements.front(), unchanged.getId().toString() + ":kept@0");
+}
+
 TEST(WriteEngine, APartiallyLoadedObjectIsWrittenAndRefused)
 {
     TempFolder folder;

@@ -215,6 +215,38 @@ TEST_F(UploadTest, EveryCallHasAFreshClientAndTheCustomHostOnlyWhenSet)
     EXPECT_THAT(errorLines(), IsEmpty());
 }
 
+// Links are told apart by the folder's listing: one to a file of the folder is packed under its own
+// name with the file's bytes; one leading out, or nowhere, is reported and left out; one to a folder
+// is left out silently, as a folder is.
+TEST_F(UploadTest, LinksArePackedOnlyWhereTheyLeadToAFileOfTheFolder)
+{
+    const bfs::path outside = scratch.path() / "outside.json";
+    writeBytes(outside, "secret");
+    const bfs::path folder = makeFolder("links", {"inside.file.json", "sub/inner.file.json"});
+    bfs::create_symlink("inside.file.json", folder / "link-in.file.json");
+    bfs::create_symlink(outside, folder / "link-out.file.json");
+    bfs::create_symlink("missing.file.json", folder / "dangling.file.json");
+    bfs::create_symlink("sub", folder / "link-dir.file");
+    bfs::create_directory(folder / "dir.file");
+    service->queueModelIds({"m-links"});
+
+    EXPECT_EQ(MorvaneManager::get().uploadLDM(wide(folder)), "m-links");
+
+    const RecordedCall registration = service->calls(ServiceCall::eCreateModels).back();
+    ASSERT_EQ(registration.files.size(), 1u);
+    const auto entries = MorvaneTesting::readZipEntries(registration.files[0]);
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_THAT(sortedEntryNames(*entries), ElementsAre("inside.file.json", "link-in.file.json"));
+    for (const auto& entry : *entries) {
+        EXPECT_EQ(entry.bytes, "bytes of inside.file.json") << entry.name;
+    }
+    std::vector<std::string> errors = errorLines();
+    std::sort(errors.begin(), errors.end());
+    const std::string tail = ": not a regular file inside the project folder";
+    EXPECT_THAT(errors, ElementsAre("MorvaneManager: not packing " + (folder / "dangling.file.json").string() + tail,
+                                    "MorvaneManager: not packing " + (folder / "link-out.file.json").string() + tail));
+}
+
 TEST_F(UploadTest, TwoUploadsOfOneFolderGiveTwoArchivesAndTwoModels)
 {
     service->queueModelIds({"m-twice-1", "m-twice-2"});

@@ -210,6 +210,11 @@ public:
         return 0;
     }
     void registerForwardDataObject(const LumarekUniqueId& id) override { forwardObjects.push_back(id.toString()); }
+    // Recorded with the number of values handed over before it.
+    void beginObjectValues(const LumarekUniqueId& id, bool fileWritten) override
+    {
+        announcements.push_back(id.toString() + (fileWritten ? ":written@" : ":kept@") + std::to_string(values.size()));
+    }
 
     bool has(const std::string& key) const { return values.count(key) != 0; }
 
@@ -217,6 +222,7 @@ public:
     std::vector<std::string> objectFiles;
     std::vector<std::string> relationships;
     std::vector<std::string> forwardObjects;
+    std::vector<std::string> announcements;
     int objectFileResult = 0;
     int relationshipResult = 0;
 
