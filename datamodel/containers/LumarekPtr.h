@@ -42,8 +42,9 @@ public:
     int reportMessage(MessageLog* messages, int code, const std::string& text);
 
     std::shared_ptr<T> target;
-    // The target's id when a partial load named it but did not read it; a fresh id until then.
-    LumarekUniqueId targetId;
+    // The target's id when a partial load named it but did not read it; a fresh id until then,
+    // made when first looked at.
+    LazyUniqueId targetId;
     // The target as of the last completed load or write.
     std::shared_ptr<T> savedTarget;
     // A replaced saved target whose files go at the next write.

@@ -5,6 +5,7 @@
 // with its id and its JSON. The owner's relationships are taken by reference from the load context's
 // cache, never copied: an owner with many entries is walked once per member, not duplicated.
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -12,6 +13,7 @@
 
 #include <json/value.h>
 
+#include "datamodel/core/DescriptorFacts.h"
 #include "datamodel/core/ExternalBase.h"
 #include "datamodel/core/TypeRegistry.h"
 #include "datamodel/core/LoadContext.h"
@@ -45,10 +47,11 @@ inline bool hasText(const Json::Value& value)
 // The text of a member that names an id or a type, when it has one.
 inline bool memberText(const Json::Value& object, const char* key, std::string& text)
 {
-    if (!object.isObject() || !object.isMember(key) || !hasText(object[key])) {
+    const Json::Value* member = object.isObject() ? object.find(key, key + std::strlen(key)) : nullptr;
+    if (member == nullptr || !hasText(*member)) {
         return false;
     }
-    text = object[key].asString();
+    text = member->asString();
     return true;
 }
 
@@ -69,11 +72,12 @@ int findRelationshipData(LoadContext& context, const PropertyDescriptor& descrip
     if (!relationships.isObject()) {
         return report(eErrorSyntax, MessageTexts::incorrectRelationshipsSyntax(ownerId.toString()));
     }
-    const std::string key = toLowerCase(descriptor.name);
-    if (!relationships.isMember(key)) {
+    const std::string& key = descriptorFacts(descriptor).lowerName;
+    const Json::Value* found = relationships.find(key.data(), key.data() + key.size());
+    if (found == nullptr) {
         return eOk;
     }
-    const Json::Value& member = relationships[key];
+    const Json::Value& member = *found;
     if (!member.isObject() || !member.isMember("data")) {
         return report(eErrorSyntax, MessageTexts::incorrectRelationshipsSyntax(ownerId.toString()));
     }

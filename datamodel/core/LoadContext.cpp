@@ -268,10 +268,9 @@ const Json::Value& LoadContext::getRelationships(const LumarekUniqueId& id)
         return nullValue();
     }
     const Json::Value& object = *cached;
-    if (!object.isObject() || !object.isMember("relationships")) {
-        return nullValue();
-    }
-    return object["relationships"];
+    static const char key[] = "relationships";
+    const Json::Value* relationships = object.isObject() ? object.find(key, key + sizeof(key) - 1) : nullptr;
+    return relationships != nullptr ? *relationships : nullValue();
 }
 
 const std::unordered_map<std::string, bool>* LoadContext::folderListing()

@@ -115,6 +115,16 @@ public:
     LumarekJson forwardData;
     LumarekJson forwardRelationships;
     std::vector<LumarekJson> forwardObjects;
+
+private:
+    // The walks with the owner's id looked up once per object, not once per level.
+    int readLevel(LoadContext& context, const Json::Value& json, const PropertyTable& level, MessageLog* messages,
+                  const LoadOptions* options, const LumarekUniqueId& ownerId);
+    int writeLevels(SaveContext& context, const PropertyTable& table, MessageLog* messages, int level,
+                    std::uint32_t saveFlags, const std::uint8_t* dataFileFlag, const LumarekUniqueId& objectId);
+    // writeMemberRelationship with the key already lower-cased.
+    int writeMemberRelationshipKey(const std::string& key, SaveContext& context, std::uint32_t saveFlags,
+                                   const LumarekUniqueId& ownerId, MessageLog* messages);
 };
 
 } // namespace LumarekDataModel

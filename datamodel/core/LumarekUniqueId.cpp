@@ -1,5 +1,6 @@
 #include "datamodel/core/LumarekUniqueId.h"
 
+#include <mutex>
 #include <type_traits>
 
 #include "datamodel/core/ValueConversions.h"
@@ -26,6 +27,33 @@ bool LumarekUniqueId::assign(const std::string& text)
     }
     text_ = text;
     return true;
+}
+
+LazyUniqueId& LazyUniqueId::operator=(const LazyUniqueId& other)
+{
+    if (this != &other) {
+        *this = other.get();
+    }
+    return *this;
+}
+
+LazyUniqueId& LazyUniqueId::operator=(const LumarekUniqueId& id)
+{
+    id_ = id;
+    made_.store(true, std::memory_order_release);
+    return *this;
+}
+
+const LumarekUniqueId& LazyUniqueId::make() const
+{
+    // One lock for every holder: an id is made once per holder, and only when it is looked at.
+    static std::mutex making;
+    const std::lock_guard<std::mutex> lock(making);
+    if (!made_.load(std::memory_order_relaxed)) {
+        id_ = LumarekUniqueId();
+        made_.store(true, std::memory_order_release);
+    }
+    return id_;
 }
 
 std::string makeRandomId()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace LumarekDataModel {
@@ -32,6 +33,38 @@ private:
 
     // The only member: property tables address an id as its text (kind ePropertyString for "Id").
     std::string text_;
+};
+
+// A new id that is made when it is first looked at: a random id costs a system call, and most
+// holders of one (every pointer member of every loaded object) never show theirs. Looks from several
+// threads at once are safe; a copy holds the same id as its source.
+class LazyUniqueId {
+public:
+    LazyUniqueId() : id_(LumarekUniqueId::Undefined()) {}
+    LazyUniqueId(const LazyUniqueId& other) : id_(other.get()), made_(true) {}
+    LazyUniqueId& operator=(const LazyUniqueId& other);
+    LazyUniqueId& operator=(const LumarekUniqueId& id);
+
+    const LumarekUniqueId& get() const
+    {
+        return made_.load(std::memory_order_acquire) ? id_ : make();
+    }
+    operator const LumarekUniqueId&() const { return get(); }
+    const std::string& toString() const { return get().toString(); }
+    bool isUndefined() const { return get().isUndefined(); }
+
+    friend bool operator==(const LazyUniqueId& a, const LazyUniqueId& b) { return a.get() == b.get(); }
+    friend bool operator!=(const LazyUniqueId& a, const LazyUniqueId& b) { return a.get() != b.get(); }
+    friend bool operator==(const LazyUniqueId& a, const LumarekUniqueId& b) { return a.get() == b; }
+    friend bool operator!=(const LazyUniqueId& a, const LumarekUniqueId& b) { return a.get() != b; }
+    friend bool operator==(const LumarekUniqueId& a, const LazyUniqueId& b) { return a == b.get(); }
+    friend bool operator!=(const LumarekUniqueId& a, const LazyUniqueId& b) { return a != b.get(); }
+
+private:
+    const LumarekUniqueId& make() const;
+
+    mutable LumarekUniqueId id_;
+    mutable std::atomic<bool> made_{false};
 };
 
 // The lower-case text of a new random UUID (36 characters); empty when the system gives none.

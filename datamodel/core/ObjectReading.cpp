@@ -1,6 +1,7 @@
 // The table-driven load: the read slots, the forward-compatibility check and the per-level reader.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <json/value.h>
 
 #include "datamodel/core/BinarySerializer.h"
+#include "datamodel/core/DescriptorFacts.h"
 #include "datamodel/core/ExternalBase.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/LoadOptions.h"
@@ -53,12 +55,26 @@ bool isScalar(const Json::Value& value)
     return !value.isArray() && !value.isObject();
 }
 
+// Whether an entry's key is "Id", the object's own id.
+bool isIdName(const char* name)
+{
+    return name != nullptr && name[0] == 'I' && name[1] == 'd' && name[2] == '\0';
+}
+
+// The member of an object value under the key, found with one look-up; null for no such member
+// and for a value that is no object.
+const Json::Value* memberOf(const Json::Value& object, const char* key)
+{
+    return object.isObject() ? object.find(key, key + std::strlen(key)) : nullptr;
+}
+
 std::string memberText(const Json::Value& object, const char* key)
 {
-    if (!object.isObject() || !object.isMember(key) || !isScalar(object[key])) {
+    const Json::Value* member = memberOf(object, key);
+    if (member == nullptr || !isScalar(*member)) {
         return std::string();
     }
-    return object[key].asString();
+    return member->asString();
 }
 
 // The type of the related objects of one relationship member.
@@ -130,18 +146,21 @@ int readReal(const Json::Value& value, T& member)
 
 class PropertyReader {
 public:
+    // followsRelationships: the owner has relationships, looked up once for the level.
     PropertyReader(LumarekObject& object, LoadContext& context, const Json::Value& json, const Json::Value& source,
-                   const LumarekUniqueId& ownerId, MessageLog* messages, const LoadOptions* options)
+                   const LumarekUniqueId& ownerId, MessageLog* messages, const LoadOptions* options,
+                   bool followsRelationships)
         : object_(object), context_(context), json_(json), source_(source), ownerId_(ownerId), messages_(messages),
-          options_(options)
+          options_(options), followsRelationships_(followsRelationships)
     {
     }
 
     // The result of one entry: 0 or the code that stops the level.
     int read(const PropertyDescriptor& d)
     {
-        const bool present = source_.isObject() && source_.isMember(d.name);
-        const Json::Value& attribute = present ? source_[d.name] : nullValue();
+        const Json::Value* found = memberOf(source_, d.name);
+        const bool present = found != nullptr;
+        const Json::Value& attribute = present ? *found : nullValue();
         switch (d.kind) {
         case ePropertyString:
             return readString(d, present, attribute);
@@ -172,8 +191,8 @@ public:
         case ePropertyDouble: return present ? readReal(attribute, propertyMember<double>(object_, d)) : eOk;
         case ePropertyJson:
             // Assigned from a view: the value is copied once, into the member.
-            if (json_.isObject() && json_.isMember(d.name)) {
-                propertyMember<LumarekJson>(object_, d) = LumarekJson::viewOf(json_[d.name]);
+            if (const Json::Value* own = memberOf(json_, d.name)) {
+                propertyMember<LumarekJson>(object_, d) = LumarekJson::viewOf(*own);
             } else if (present) {
                 propertyMember<LumarekJson>(object_, d) = LumarekJson::viewOf(attribute);
             }
@@ -216,12 +235,13 @@ private:
 
     int readString(const PropertyDescriptor& d, bool present, const Json::Value& attribute)
     {
-        const bool isId = std::string(d.name) == "Id";
-        const bool fromJsonId = isId && json_.isObject() && json_.isMember("id");
+        const bool isId = isIdName(d.name);
+        const Json::Value* jsonId = isId ? memberOf(json_, "id") : nullptr;
+        const bool fromJsonId = jsonId != nullptr;
         if (!fromJsonId && !present) {
             return eOk;
         }
-        const Json::Value& value = fromJsonId ? json_["id"] : attribute;
+        const Json::Value& value = fromJsonId ? *jsonId : attribute;
         if (!isScalar(value)) {
             return isId ? eErrorInvalidObjectId : eErrorSyntax;
         }
@@ -238,7 +258,7 @@ private:
     {
         LumarekObject& member = propertyMember<LumarekObject>(object_, d);
         int result = eOk;
-        const bool followed = !context_.getRelationships(ownerId_).isNull();
+        const bool followed = followsRelationships_;
         if (followed) {
             const int code = member.readRelationship(context_, d, ownerId_, messages_, options_);
             if (code != eOk) {
@@ -303,6 +323,7 @@ private:
     const LumarekUniqueId& ownerId_;
     MessageLog* messages_;
     const LoadOptions* options_;
+    const bool followsRelationships_;
 };
 
 // Whether a level has members that are filled from relationships.
@@ -316,13 +337,27 @@ bool hasRelatedMembers(const PropertyTable& level)
     return false;
 }
 
+bool readsId(const PropertyTable& level)
+{
+    if (level.entries == nullptr) {
+        return false;
+    }
+    for (const PropertyDescriptor* d = level.entries; d->kind != ePropertyEnd; ++d) {
+        if (isIdName(d->name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int LumarekObject::read(LoadContext& context, const LumarekJson& json, MessageLog* messages, const LoadOptions* options)
 {
     const Json::Value& value = *json.getValue();
     // An "id" without a text of its own is no valid id: the check is skipped and "Id" reports it.
-    const bool idIsText = !(value.isObject() && value.isMember("id") && !isScalar(value["id"]));
+    const Json::Value* jsonId = memberOf(value, "id");
+    const bool idIsText = !(jsonId != nullptr && !isScalar(*jsonId));
     if (loadedTypeName.empty() && idIsText) {
         const std::string idText = memberText(value, "id");
         if (isValidId(idText, true, true)) {
@@ -341,14 +376,17 @@ int LumarekObject::read(LoadContext& context, const LumarekJson& json, MessageLo
     }
     std::vector<PropertyTable> bases;
     forEachBaseLevel(table, [&bases](const PropertyTable& level) { bases.push_back(level); });
+    // Each level sees the id as it stands when the level starts: the "Id" level changes it.
+    const auto* unique = dynamic_cast<const LumarekUniqueObject*>(this);
+    const LumarekUniqueId& ownerId = unique != nullptr ? unique->getId() : LumarekUniqueId::Undefined();
     int baseResult = eOk;
     for (auto level = bases.rbegin(); level != bases.rend(); ++level) {
-        const int code = readProperties(context, value, *level, messages, options);
+        const int code = readLevel(context, value, *level, messages, options, ownerId);
         if (code != eOk) {
             baseResult = code;
         }
     }
-    const int ownResult = readProperties(context, value, table, messages, options);
+    const int ownResult = readLevel(context, value, table, messages, options, ownerId);
     const int result = ownResult != eOk ? ownResult : baseResult;
     if (result == eOk) {
         setLoaded(options->partialLoad == 1);
@@ -363,6 +401,18 @@ int LumarekObject::readProperties(LoadContext& context, const Json::Value& json,
 {
     const auto* unique = dynamic_cast<const LumarekUniqueObject*>(this);
     const LumarekUniqueId ownerId = unique != nullptr ? unique->getId() : LumarekUniqueId::Undefined();
+    return readLevel(context, json, level, messages, options, ownerId);
+}
+
+int LumarekObject::readLevel(LoadContext& context, const Json::Value& json, const PropertyTable& level,
+                             MessageLog* messages, const LoadOptions* options, const LumarekUniqueId& liveOwnerId)
+{
+    // A level that reads "Id" changes the id the reference names: it works with the id it started with.
+    std::optional<LumarekUniqueId> startId;
+    if (readsId(level)) {
+        startId.emplace(liveOwnerId);
+    }
+    const LumarekUniqueId& ownerId = startId ? *startId : liveOwnerId;
     const std::string& idText = ownerId.toString();
     if (level.entries == nullptr) {
         return eOk;
@@ -371,8 +421,8 @@ int LumarekObject::readProperties(LoadContext& context, const Json::Value& json,
         if (!json.isObject() && !json.isNull()) {
             return reportMessage(messages, eErrorSyntax, MessageTexts::malformedJson(idText, "not an object").c_str());
         }
-        const bool attributeShaped = !ownerId.isUndefined() && json.isMember("attributes");
-        const Json::Value& source = attributeShaped ? json["attributes"] : json;
+        const Json::Value* attributes = ownerId.isUndefined() ? nullptr : memberOf(json, "attributes");
+        const Json::Value& source = attributes != nullptr ? *attributes : json;
         if (!source.isObject() && !source.isNull()) {
             return reportMessage(messages, eErrorSyntax,
                                  MessageTexts::malformedJson(idText, "\"attributes\" is not an object").c_str());
@@ -391,7 +441,7 @@ int LumarekObject::readProperties(LoadContext& context, const Json::Value& json,
             onPath.emplace(context, idText);
         }
 
-        PropertyReader reader(*this, context, json, source, ownerId, messages, options);
+        PropertyReader reader(*this, context, json, source, ownerId, messages, options, followsRelationships);
         for (const PropertyDescriptor* d = level.entries; d->kind != ePropertyEnd; ++d) {
             const int code = reader.read(*d);
             if (code != eOk) {
@@ -412,19 +462,22 @@ int LumarekObject::readRelationship(LoadContext& context, const PropertyDescript
         return eOk;
     }
     try {
-        const std::string key = toLowerCase(property.name);
-        if (!relationships.isObject() || !relationships.isMember(key)) {
+        const std::string& key = descriptorFacts(property).lowerName;
+        const Json::Value* member =
+            relationships.isObject() ? relationships.find(key.data(), key.data() + key.size()) : nullptr;
+        if (member == nullptr) {
             return eOk;
         }
-        const Json::Value& member = relationships[key];
-        if (!member.isObject() || !member.isMember("data") || member["data"].isArray()) {
+        const Json::Value* dataMember = memberOf(*member, "data");
+        if (dataMember == nullptr || dataMember->isArray()) {
             return eOk;
         }
-        const Json::Value& data = member["data"];
-        if (!data.isObject() || !data.isMember("id") || !data.isMember("type")) {
+        const Json::Value& data = *dataMember;
+        const Json::Value* idMember = memberOf(data, "id");
+        if (idMember == nullptr || memberOf(data, "type") == nullptr) {
             return eOk;
         }
-        const Json::Value& idValue = data["id"];
+        const Json::Value& idValue = *idMember;
         const std::string idText = isScalar(idValue) ? idValue.asString() : idValue.toStyledString();
         if (!isScalar(idValue) || !isValidId(idText, true, true)) {
             return reportMessage(messages, eErrorInvalidObjectId, MessageTexts::invalidObjectId(idText).c_str());
@@ -452,32 +505,24 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
         return messages->addMessage(code, MessageTexts::cannotLoad(id.toString()).c_str(), subject);
     }
     const Json::Value& json = *cached;
-    if (!json.isObject() || !json.isMember("attributes") || !json["attributes"].isObject()) {
+    const Json::Value* attributesMember = memberOf(json, "attributes");
+    if (attributesMember == nullptr || !attributesMember->isObject()) {
         return eOk;
     }
-    const Json::Value& attributes = json["attributes"];
-    std::vector<std::string> candidates = attributes.getMemberNames();
-    const auto externalData = std::find(candidates.begin(), candidates.end(), "ExternalData");
-    if (externalData != candidates.end()) {
-        candidates.erase(externalData);
-    }
+    const Json::Value& attributes = *attributesMember;
     const Json::Value& relationships = context.getRelationships(id);
-    if (relationships.isObject() && !relationships.empty()) {
-        for (const std::string& name : relationships.getMemberNames()) {
-            candidates.push_back(name);
-        }
-    }
     const std::vector<std::string> known = getPropertyNames();
 
+    // The attributes' keys but "ExternalData", then the relationships' keys, walked in place.
     Json::Value keptAttributes;
     Json::Value keptRelationships;
-    for (const std::string& name : candidates) {
+    const auto consider = [&](const std::string& name) {
         const std::string lower = toLowerCase(name);
         if (lower == "externalfiles" || lower == "files" || lower == "meshes") {
-            continue;
+            return;
         }
         if (std::find(known.begin(), known.end(), lower) != known.end()) {
-            continue;
+            return;
         }
         if (attributes.isMember(name)) {
             keptAttributes["attributes"][name] = attributes[name];
@@ -485,6 +530,17 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
             if (!isIgnoredRelationshipType(toLowerCase(withoutDots(relatedType(relationships[lower]))))) {
                 keptRelationships[lower] = relationships[lower];
             }
+        }
+    };
+    for (auto member = attributes.begin(); member != attributes.end(); ++member) {
+        const std::string name = member.name();
+        if (name != "ExternalData") {
+            consider(name);
+        }
+    }
+    if (relationships.isObject() && !relationships.empty()) {
+        for (auto member = relationships.begin(); member != relationships.end(); ++member) {
+            consider(member.name());
         }
     }
     if (keptAttributes.isNull() && keptRelationships.isNull()) {

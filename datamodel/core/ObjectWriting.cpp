@@ -5,6 +5,7 @@
 #include <string>
 
 #include "datamodel/core/BinarySerializer.h"
+#include "datamodel/core/DescriptorFacts.h"
 #include "datamodel/core/ExternalBase.h"
 #include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/LumarekDateTime.h"
@@ -29,28 +30,26 @@ bool isEmptyJson(const LumarekJson& json)
     return value.isNull() || ((value.isArray() || value.isObject()) && value.empty());
 }
 
-std::string defaultText(const PropertyDescriptor& d)
+template <typename T>
+bool equalsIntegerDefault(const LumarekObject& object, const PropertyDescriptor& d, const DescriptorFacts& facts)
 {
-    return d.defaultText == nullptr ? std::string() : std::string(d.defaultText);
+    return facts.defaultIsNumber && static_cast<std::int64_t>(propertyMember<T>(object, d)) == facts.signedDefault;
 }
 
 template <typename T>
-bool equalsIntegerDefault(const LumarekObject& object, const PropertyDescriptor& d)
+bool equalsRealDefault(const LumarekObject& object, const PropertyDescriptor& d, const DescriptorFacts& facts)
 {
-    return static_cast<std::int64_t>(propertyMember<T>(object, d)) == stringToInt64(defaultText(d));
-}
-
-template <typename T>
-bool equalsRealDefault(const LumarekObject& object, const PropertyDescriptor& d)
-{
+    if (!facts.defaultIsNumber) {
+        return false;
+    }
     const double value = static_cast<double>(propertyMember<T>(object, d));
-    const double fallback = stringToDouble(defaultText(d));
+    const double fallback = facts.realDefault;
     return value == fallback || (std::isnan(value) && std::isnan(fallback));
 }
 
-bool equalsIdDefault(const LumarekObject& object, const PropertyDescriptor& d)
+bool equalsIdDefault(const LumarekObject& object, const PropertyDescriptor& d, const DescriptorFacts& facts)
 {
-    const std::string text = defaultText(d);
+    const std::string& text = facts.defaultText;
     const LumarekUniqueId& member = propertyMember<LumarekUniqueId>(object, d);
     if (text == "LumarekUniqueId::Undefined()") {
         return member == LumarekUniqueId::Undefined();
@@ -59,34 +58,27 @@ bool equalsIdDefault(const LumarekObject& object, const PropertyDescriptor& d)
 }
 
 // Whether the member holds its descriptor's default, so that the entry is left out. Kinds without
-// a default comparison never count as holding it.
-bool equalsDefault(const LumarekObject& object, const PropertyDescriptor& d)
+// a default comparison never count as holding it; nor does a default text that is no number.
+bool equalsDefault(const LumarekObject& object, const PropertyDescriptor& d, const DescriptorFacts& facts)
 {
-    try {
-        switch (d.kind) {
-        case ePropertyString: return propertyMember<std::string>(object, d) == defaultText(d);
-        case ePropertyEnum: return propertyMember<LumarekEnum>(object, d).toString(true) == defaultText(d);
-        case ePropertyBool: return propertyMember<bool>(object, d) == (defaultText(d) == "true");
-        case ePropertyInt8: return equalsIntegerDefault<std::int8_t>(object, d);
-        case ePropertyInt16: return equalsIntegerDefault<std::int16_t>(object, d);
-        case ePropertyInt32: return equalsIntegerDefault<std::int32_t>(object, d);
-        case ePropertyInt64: return equalsIntegerDefault<std::int64_t>(object, d);
-        case ePropertyUInt8: return equalsIntegerDefault<std::uint8_t>(object, d);
-        case ePropertyUInt16: return equalsIntegerDefault<std::uint16_t>(object, d);
-        case ePropertyUInt32: return equalsIntegerDefault<std::uint32_t>(object, d);
-        case ePropertyUInt64: {
-            const std::string text = defaultText(d);
-            const std::uint64_t fallback = text.empty() ? 0 : std::stoull(text, nullptr, 10);
-            return propertyMember<std::uint64_t>(object, d) == fallback;
-        }
-        case ePropertyFloat: return equalsRealDefault<float>(object, d);
-        case ePropertyDouble: return equalsRealDefault<double>(object, d);
-        case ePropertyUniqueId: return equalsIdDefault(object, d);
-        default: return false;
-        }
-    } catch (const std::logic_error&) {
-        // A default text that is no number never matches.
-        return false;
+    const std::string& text = facts.defaultText;
+    switch (d.kind) {
+    case ePropertyString: return propertyMember<std::string>(object, d) == text;
+    case ePropertyEnum: return propertyMember<LumarekEnum>(object, d).toString(true) == text;
+    case ePropertyBool: return propertyMember<bool>(object, d) == (text == "true");
+    case ePropertyInt8: return equalsIntegerDefault<std::int8_t>(object, d, facts);
+    case ePropertyInt16: return equalsIntegerDefault<std::int16_t>(object, d, facts);
+    case ePropertyInt32: return equalsIntegerDefault<std::int32_t>(object, d, facts);
+    case ePropertyInt64: return equalsIntegerDefault<std::int64_t>(object, d, facts);
+    case ePropertyUInt8: return equalsIntegerDefault<std::uint8_t>(object, d, facts);
+    case ePropertyUInt16: return equalsIntegerDefault<std::uint16_t>(object, d, facts);
+    case ePropertyUInt32: return equalsIntegerDefault<std::uint32_t>(object, d, facts);
+    case ePropertyUInt64:
+        return facts.defaultIsNumber && propertyMember<std::uint64_t>(object, d) == facts.unsignedDefault;
+    case ePropertyFloat: return equalsRealDefault<float>(object, d, facts);
+    case ePropertyDouble: return equalsRealDefault<double>(object, d, facts);
+    case ePropertyUniqueId: return equalsIdDefault(object, d, facts);
+    default: return false;
     }
 }
 
@@ -155,9 +147,17 @@ int LumarekObject::writeProperties(SaveContext& context, const PropertyTable& ta
                                    const int* indentLevel, std::uint32_t saveFlags, const std::uint8_t* dataFileFlag)
 {
     const auto* unique = dynamic_cast<const LumarekUniqueObject*>(this);
-    const LumarekUniqueId objectId = unique != nullptr ? unique->getId() : LumarekUniqueId::Undefined();
+    const LumarekUniqueId& objectId = unique != nullptr ? unique->getId() : LumarekUniqueId::Undefined();
+    const int level = indentLevel != nullptr ? *indentLevel : 0;
+    return writeLevels(context, table, messages, level, saveFlags, dataFileFlag, objectId);
+}
+
+int LumarekObject::writeLevels(SaveContext& context, const PropertyTable& table, MessageLog* messages, int level,
+                               std::uint32_t saveFlags, const std::uint8_t* dataFileFlag,
+                               const LumarekUniqueId& objectId)
+{
     if (table.baseGetter != nullptr) {
-        const int code = writeProperties(context, table.baseGetter(), messages, indentLevel, saveFlags, dataFileFlag);
+        const int code = writeLevels(context, table.baseGetter(), messages, level, saveFlags, dataFileFlag, objectId);
         if (code != eOk) {
             return code;
         }
@@ -165,14 +165,14 @@ int LumarekObject::writeProperties(SaveContext& context, const PropertyTable& ta
     if (table.entries == nullptr) {
         return eOk;
     }
-    const int level = indentLevel != nullptr ? *indentLevel : 0;
     for (const PropertyDescriptor* d = table.entries; d->kind != ePropertyEnd; ++d) {
-        const std::string name = d->name;
-        if (name == "Id") {
+        const DescriptorFacts& facts = descriptorFacts(*d);
+        if (facts.isId) {
             break;
         }
+        const std::string& name = facts.name;
         // Left out only when it holds its default: a new object's value is written like any other.
-        if (d->hasDefault && equalsDefault(*this, *d)) {
+        if (d->hasDefault && equalsDefault(*this, *d, facts)) {
             continue;
         }
         int memberCode = eOk;
@@ -180,7 +180,7 @@ int LumarekObject::writeProperties(SaveContext& context, const PropertyTable& ta
         case ePropertyString: context.writeString(objectId, name, propertyMember<std::string>(*this, *d)); break;
         case ePropertyObject: {
             LumarekObject& member = propertyMember<LumarekObject>(*this, *d);
-            member.writeMemberRelationship(name, context, saveFlags, objectId, messages);
+            member.writeMemberRelationshipKey(facts.lowerName, context, saveFlags, objectId, messages);
             memberCode = member.write(*d, context, messages, level, saveFlags, objectId, dataFileFlag);
             break;
         }
@@ -239,6 +239,12 @@ int LumarekObject::writeMemberRelationship(const std::string& propertyName, Save
                                            std::uint32_t saveFlags, const LumarekUniqueId& ownerId,
                                            MessageLog* messages)
 {
+    return writeMemberRelationshipKey(toLowerCase(propertyName), context, saveFlags, ownerId, messages);
+}
+
+int LumarekObject::writeMemberRelationshipKey(const std::string& key, SaveContext& context, std::uint32_t saveFlags,
+                                              const LumarekUniqueId& ownerId, MessageLog* messages)
+{
     if (!needsSave(saveFlags) || ownerId.isUndefined()) {
         return eOk;
     }
@@ -247,7 +253,7 @@ int LumarekObject::writeMemberRelationship(const std::string& propertyName, Save
         return eOk;
     }
     const bool incrementalEntry = (saveFlags & eSaveIncremental) != 0 && isNew();
-    return context.writeRelationship(ownerId, toLowerCase(propertyName), getTypeName(), unique->getId(), false,
+    return context.writeRelationship(ownerId, key, getTypeName(), unique->getId(), false,
                                      messages, incrementalEntry);
 }
 

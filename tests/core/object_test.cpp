@@ -421,3 +421,23 @@ TEST(Json, QueriesAndLookupsLeaveTheValueAsItIs)
 }
 
 } // namespace
+
+// A lazy id is a new id once looked at; copies and assignments carry the id, not a second new one.
+TEST(LazyUniqueId, IsMadeOnceAndCarriedByCopies)
+{
+    LazyUniqueId a;
+    const LazyUniqueId b;
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(a.isUndefined());
+    const std::string first = a.toString();
+    EXPECT_EQ(a.toString(), first);
+    const LazyUniqueId copy(a);
+    EXPECT_EQ(copy.toString(), first);
+    LazyUniqueId assigned;
+    assigned = a;
+    EXPECT_EQ(assigned, a);
+    assigned = LumarekUniqueId::Undefined();
+    EXPECT_TRUE(assigned.isUndefined());
+    const LumarekUniqueId& plain = a;
+    EXPECT_EQ(plain.toString(), first);
+}

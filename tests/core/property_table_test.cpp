@@ -4,7 +4,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 
+#include "datamodel/core/DescriptorFacts.h"
 #include "datamodel/core/LumarekDateTime.h"
 #include "datamodel/core/LumarekUniqueObject.h"
 #include "datamodel/core/LumarekVersion.h"
@@ -382,3 +384,43 @@ TEST(PropertyComparison, CloneOfAClassComparesEqualAndOwnsItsValues)
 }
 
 } // namespace
+
+// The facts of an entry follow the entry: an entry built at run time at an address that held
+// another one is not answered with the other's name or default.
+TEST(DescriptorFacts, FollowTheEntryAtAReusedAddress)
+{
+    struct Case {
+        const char* name;
+        EPropertyKind kind;
+        const char* defaultText;
+        const char* lowerName;
+        bool isNumber;
+        double realDefault;
+        std::int64_t signedDefault;
+    };
+    const Case cases[] = {
+        {"Magnitude", ePropertyDouble, "2.5", "magnitude", true, 2.5, 0},
+        {"Count", ePropertyInt32, "-7", "count", true, 0.0, -7},
+        {"Count", ePropertyInt32, "seven", "count", false, 0.0, 0},
+        {"Id", ePropertyString, nullptr, "id", false, 0.0, 0},
+    };
+    PropertyDescriptor reused{};
+    std::string nameBuffer;
+    for (const Case& c : cases) {
+        nameBuffer = c.name;
+        reused = PropertyDescriptor{nameBuffer.c_str(), nameBuffer.c_str(), nameBuffer.c_str(), 0, c.kind,
+                                    c.defaultText != nullptr, c.defaultText};
+        const DescriptorFacts& facts = descriptorFacts(reused);
+        EXPECT_EQ(facts.name, c.name);
+        EXPECT_EQ(facts.lowerName, c.lowerName);
+        EXPECT_EQ(facts.isId, std::string(c.name) == "Id");
+        EXPECT_EQ(facts.defaultText, c.defaultText == nullptr ? "" : c.defaultText);
+        EXPECT_EQ(facts.defaultIsNumber, c.isNumber) << c.name << " " << (c.defaultText ? c.defaultText : "");
+        if (c.isNumber && c.kind == ePropertyDouble) {
+            EXPECT_EQ(facts.realDefault, c.realDefault);
+        }
+        if (c.isNumber && c.kind == ePropertyInt32) {
+            EXPECT_EQ(facts.signedDefault, c.signedDefault);
+        }
+    }
+}
