@@ -40,14 +40,7 @@ constexpr int kObjectLevel = 2;
 constexpr int kAttributeValueLevel = kObjectLevel + 2;
 
 // A real number as the writer renders it: not-a-number is null.
-void appendReal(std::string& out, double value)
-{
-    if (std::isnan(value)) {
-        out += "null";
-    } else {
-        out += formatJsonDouble(value);
-    }
-}
+void appendReal(std::string& out, double value) { appendJsonDouble(out, value); }
 
 template <class Integer>
 void appendNumber(std::string& out, Integer value)

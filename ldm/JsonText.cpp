@@ -9,7 +9,7 @@ namespace Ka::Ldm {
 
 namespace {
 
-using LumarekDataModel::formatJsonDouble;
+using LumarekDataModel::appendJsonDouble;
 using LumarekDataModel::appendQuotedJsonString;
 
 void appendScalar(std::string& out, const Json::Value& value)
@@ -17,7 +17,7 @@ void appendScalar(std::string& out, const Json::Value& value)
     switch (value.type()) {
     case Json::intValue: out += std::to_string(value.asLargestInt()); break;
     case Json::uintValue: out += std::to_string(value.asLargestUInt()); break;
-    case Json::realValue: out += formatJsonDouble(value.asDouble()); break;
+    case Json::realValue: appendJsonDouble(out, value.asDouble()); break;
     case Json::stringValue: {
         // The text in place, without a copy of it.
         const char* begin = nullptr;

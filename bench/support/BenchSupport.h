@@ -217,9 +217,17 @@ inline double parseAll(const fs::path& folder, int repeats)
 inline int measureBothModes(int argc, char** argv, void (*measure)(int, EStorageMode))
 {
     printHeader();
+    // BENCH_MODE=files or single measures one storage mode alone, e.g. for a profile.
+    const char* only = std::getenv("BENCH_MODE");
+    const bool files = only == nullptr || std::string(only) != "single";
+    const bool single = only == nullptr || std::string(only) != "files";
     for (int n : sizesFromArgs(argc, argv, {10000, 100000})) {
-        measure(n, eFilePerObject);
-        measure(n, eSingleFile);
+        if (files) {
+            measure(n, eFilePerObject);
+        }
+        if (single) {
+            measure(n, eSingleFile);
+        }
     }
     return 0;
 }

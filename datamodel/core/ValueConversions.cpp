@@ -1,6 +1,8 @@
 #include "datamodel/core/ValueConversions.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -147,40 +149,52 @@ double finiteOrLargest(double value)
     return value;
 }
 
-std::string finishNumberText(const char* printed)
+// Appends the number with this many significant digits as printf's %g gives it in the C locale,
+// with ".0" after an integral text.
+void appendNumberText(std::string& out, double value, int digits)
 {
-    std::string text(printed);
-    for (char& c : text) {
-        if (c == ',') {
-            c = '.';
-        }
+    char buffer[64];
+    const std::to_chars_result printed =
+        std::to_chars(buffer, buffer + sizeof buffer, finiteOrLargest(value), std::chars_format::general, digits);
+    const std::size_t size = static_cast<std::size_t>(printed.ptr - buffer);
+    out.append(buffer, size);
+    if (std::find_if(buffer, printed.ptr, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == printed.ptr) {
+        out += ".0";
     }
-    if (text.find_first_of(".eE") == std::string::npos) {
-        text += ".0";
-    }
-    return text;
 }
 
 } // namespace
 
-std::string formatJsonFloat(const float& value)
+void appendJsonFloat(std::string& out, float value)
 {
     if (std::isnan(value)) {
-        return "null";
+        out += "null";
+    } else {
+        appendNumberText(out, static_cast<double>(value), 9);
     }
-    char buffer[100];
-    std::snprintf(buffer, sizeof buffer, "%.*g", 9, finiteOrLargest(static_cast<double>(value)));
-    return finishNumberText(buffer);
+}
+
+void appendJsonDouble(std::string& out, double value)
+{
+    if (std::isnan(value)) {
+        out += "null";
+    } else {
+        appendNumberText(out, value, 17);
+    }
+}
+
+std::string formatJsonFloat(const float& value)
+{
+    std::string text;
+    appendJsonFloat(text, value);
+    return text;
 }
 
 std::string formatJsonDouble(const double& value)
 {
-    if (std::isnan(value)) {
-        return "null";
-    }
-    char buffer[100];
-    std::snprintf(buffer, sizeof buffer, "%.*lg", 17, finiteOrLargest(value));
-    return finishNumberText(buffer);
+    std::string text;
+    appendJsonDouble(text, value);
+    return text;
 }
 
 std::string makeIndent(int count)

@@ -50,6 +50,9 @@ std::string wideToUtf8(const std::wstring& text);
 // integral texts.
 std::string formatJsonFloat(const float& value);
 std::string formatJsonDouble(const double& value);
+// The same texts, appended to out.
+void appendJsonFloat(std::string& out, float value);
+void appendJsonDouble(std::string& out, double value);
 
 // count TAB characters.
 std::string makeIndent(int count);

@@ -2,7 +2,11 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -59,6 +63,43 @@ TEST(FormatJsonNumber, FloatsWithNineDigits)
     for (const auto& c : cases) {
         EXPECT_EQ(formatJsonFloat(c.value), c.text) << c.text;
     }
+}
+
+// The texts are printf's %.17g and %.9g in the C locale, with ".0" after integral texts: checked on
+// values of every magnitude, subnormals included.
+TEST(FormatJsonNumber, MatchesPrintfOnValuesOfEveryMagnitude)
+{
+    std::mt19937_64 random(20261229);
+    const auto printed = [](double value, int digits) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+        std::string text = buffer;
+        if (text.find_first_of(".eE") == std::string::npos) {
+            text += ".0";
+        }
+        return text;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t bits = random();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) {
+            continue;
+        }
+        // Short decimals too, where rounding to 17 digits shows.
+        const double shortValue = static_cast<double>(static_cast<std::int64_t>(bits % 2000001) - 1000000) / 1000.0;
+        ASSERT_EQ(formatJsonDouble(value), printed(value, 17));
+        ASSERT_EQ(formatJsonDouble(shortValue), printed(shortValue, 17));
+        const float single = static_cast<float>(value);
+        if (std::isfinite(single)) {
+            ASSERT_EQ(formatJsonFloat(single), printed(static_cast<double>(single), 9));
+        }
+        ASSERT_EQ(formatJsonFloat(static_cast<float>(shortValue)), printed(static_cast<float>(shortValue), 9));
+    }
+    std::string out = "x";
+    appendJsonDouble(out, 2.0);
+    appendJsonFloat(out, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(out, "x2.0null");
 }
 
 TEST(StringToNumber, DoublesFromTheLeadingNumber)
