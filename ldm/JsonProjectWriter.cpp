@@ -278,6 +278,9 @@ int JsonProjectWriter::beginSave(MessageLog* messages)
     held_ = std::make_unique<LoadContext>();
     createLoadContext(folder_, mode_, *held_);
     heldCache_.clear();
+    storedMarks_.clear();
+    outcome_ = std::make_shared<bool>(false);
+    rootFailed_ = false;
     // Taken now: what the objects delete while they write themselves was there when the save began.
     listing_ = mode_ == eFilePerObject ? held_->folderListing() : nullptr;
     return eOk;
@@ -289,9 +292,13 @@ int JsonProjectWriter::writeRoot(LumarekObject& root, MessageLog* messages, std:
     // A removal met from here on keeps the files of what this root and the earlier ones still reach.
     saveRoots.push_back(&root);
     rootsWalked = false;
-    return guarded(messages, [&] {
+    const int code = guarded(messages, [&] {
         return root.write(none, *this, messages, 0, saveFlags_, LumarekUniqueId::Undefined(), &dataFileFlag);
     });
+    if (code != eOk) {
+        rootFailed_ = true;
+    }
+    return code;
 }
 
 const std::string& JsonProjectWriter::getFolder() const { return folder_; }
@@ -382,6 +389,7 @@ int JsonProjectWriter::writeRelationship(const LumarekUniqueId& ownerId, const s
     }
     PendingRelationship& relationship = *lastRelationship_;
     relationship.isArray = isArray;
+    ++relationship.calls;
     // An array emptied by removals sends the empty type with the undefined id: no entry.
     if (typeName.empty() && targetId.isUndefined()) {
         return eOk;
@@ -394,6 +402,39 @@ int JsonProjectWriter::writeRelationship(const LumarekUniqueId& ownerId, const s
     relationship.entries.push_back({relationship.ids.size(), target.size(), &internTypeName(typeName)});
     relationship.ids += target;
     return eOk;
+}
+
+void JsonProjectWriter::relationshipAsStored(const LumarekUniqueId& ownerId, const std::string& propertyName,
+                                             std::size_t entries)
+{
+    StoredMarks::Key& key = storedMarks_[ownerId.toString()].keys[toLowerCase(propertyName)];
+    key.entries = entries;
+    ++key.marks;
+}
+
+void JsonProjectWriter::relationshipLeftAsHeld(const LumarekUniqueId& ownerId, const std::string& /*propertyName*/)
+{
+    storedMarks_[ownerId.toString()].leftAsHeld = true;
+}
+
+std::shared_ptr<const bool> JsonProjectWriter::saveOutcome() const { return outcome_; }
+
+bool JsonProjectWriter::receivedAsStored(const std::string& id,
+                                         const std::map<std::string, PendingRelationship>& received) const
+{
+    const auto marks = storedMarks_.find(id);
+    if (marks == storedMarks_.end() || marks->second.leftAsHeld) {
+        return false;
+    }
+    // A key two members handed over (two objects under one id) is what neither read.
+    for (const auto& key : received) {
+        const auto marked = marks->second.keys.find(key.first);
+        if (marked == marks->second.keys.end() || marked->second.marks != 1 ||
+            marked->second.entries != key.second.calls) {
+            return false;
+        }
+    }
+    return true;
 }
 
 const std::string& JsonProjectWriter::internTypeName(const std::string& typeName)
@@ -846,6 +887,11 @@ int JsonProjectWriter::writeFiles(const std::vector<std::pair<std::string, std::
 int JsonProjectWriter::finish(MessageLog* messages)
 {
     const int code = guarded(messages, [&] { return finishSave(messages); });
+    if (outcome_ != nullptr) {
+        *outcome_ = code == eOk && !rootFailed_;
+        outcome_.reset();
+    }
+    storedMarks_.clear();
     // Nothing of this save is kept for the next one, also when it failed half way.
     objects_.clear();
     for (std::string& skipped : recentSkips_) {
@@ -921,7 +967,8 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
         for (const auto* ownerEntry : owners) {
             const auto& owner = *ownerEntry;
             const std::string& id = owner.first;
-            if (held(id).isNull()) {
+            // Its members vouch that the folder holds what they handed over: nothing to read.
+            if (receivedAsStored(id, owner.second) || held(id).isNull()) {
                 continue;
             }
             const Json::Value& heldRelationships = held(id)["relationships"];

@@ -81,6 +81,11 @@ public:
                                const std::string& text) override;
     void registerForwardDataObject(const LumarekDataModel::LumarekUniqueId& objectId) override;
     void beginObjectValues(const LumarekDataModel::LumarekUniqueId& objectId, bool fileWritten) override;
+    void relationshipAsStored(const LumarekDataModel::LumarekUniqueId& ownerId, const std::string& propertyName,
+                              std::size_t entries) override;
+    void relationshipLeftAsHeld(const LumarekDataModel::LumarekUniqueId& ownerId,
+                                const std::string& propertyName) override;
+    std::shared_ptr<const bool> saveOutcome() const override;
 
 private:
     struct PendingObject {
@@ -103,6 +108,8 @@ private:
             const std::string* typeName;
         };
         bool isArray = false;
+        // Every call for the key, the one of an emptied array included.
+        std::size_t calls = 0;
         std::string ids;
         std::vector<Entry> entries;
     };
@@ -128,6 +135,16 @@ private:
         std::vector<Member> members_;
     };
 
+    // What the members of an owner said about its stored relationships.
+    struct StoredMarks {
+        struct Key {
+            std::size_t entries = 0;
+            int marks = 0;
+        };
+        bool leftAsHeld = false;
+        std::map<std::string, Key> keys;
+    };
+
     int beginSave(LumarekDataModel::MessageLog* messages);
     int finishSave(LumarekDataModel::MessageLog* messages);
     PendingObject& pending(const std::string& id);
@@ -145,6 +162,9 @@ private:
     // false also when that takes the full merge to tell.
     bool keepsHeldRelationships(const std::string& id, const Json::Value& heldRelationships,
                                 const std::map<std::string, PendingRelationship>& received);
+    // Whether the members of an owner not rewritten said that what it received is what the folder
+    // holds, each key by one member and with every entry that member handed over.
+    bool receivedAsStored(const std::string& id, const std::map<std::string, PendingRelationship>& received) const;
     const std::string& internTypeName(const std::string& typeName);
     // Appends the object's text to out, taking what the object handed over.
     void renderObject(const std::string& id, PendingObject& object, const Relationships& relationships, int level,
@@ -184,6 +204,10 @@ private:
     // whether a regular file itself); null when the folder cannot be listed.
     const std::unordered_map<std::string, bool>* listing_ = nullptr;
     std::vector<std::string> writtenFiles_;
+    std::unordered_map<std::string, StoredMarks> storedMarks_;
+    // Set once the save has ended; what the objects recorded from it counts only when true.
+    std::shared_ptr<bool> outcome_;
+    bool rootFailed_ = false;
 };
 
 } // namespace Ka::Ldm

@@ -7,6 +7,7 @@
 #include "datamodel/core/LoadOptions.h"
 #include "datamodel/core/LumarekObject.h"
 #include "datamodel/core/SaveContext.h"
+#include "datamodel/containers/StoredEntries.h"
 
 namespace LumarekDataModel {
 namespace detail {
@@ -26,6 +27,14 @@ inline void markWritten(LumarekObject& container, const SaveContext& context)
     container.setSaved();
     container.folder = context.getFolder();
     container.setStorageMode(context.getStorageMode());
+}
+
+// Whether the container's entries may still be what the folder being written holds: unchanged
+// since it read or saved them, in a save of one file per object. The fingerprint tells the rest.
+inline bool mayHoldStoredEntries(const LumarekObject& container, const SaveContext& context)
+{
+    return (container.state == eLoaded || container.state == eSaved) && !container.isModified() &&
+           context.getStorageMode() == eFilePerObject;
 }
 
 } // namespace detail

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datamodel/containers/ElementList.h"
+#include "datamodel/containers/StoredEntries.h"
 #include "datamodel/core/LoadOptions.h"
 #include "datamodel/core/LumarekObject.h"
 #include "datamodel/core/LumarekUniqueId.h"
@@ -80,6 +81,8 @@ private:
     // again whenever the list changed since it was taken.
     bool indexHasId(const LumarekUniqueId& id);
 
+    // The entries as last read from or handed to a folder.
+    StoredEntries storedEntries_;
     std::unordered_set<std::string> idIndex_;
     std::uint64_t indexedChanges_ = 0;
     bool indexed_ = false;

@@ -157,6 +157,7 @@ int LumarekObjectsArray<T>::read(LoadContext& context, const LumarekJson& value,
                                  const LoadOptions* options)
 {
     int result = eOk;
+    storedEntries_.forget();
     if (value.isArray()) {
         std::unordered_set<std::string> ids = detail::idsOf(elements.items());
         const Json::Value& list = *value.getValue();
@@ -182,6 +183,10 @@ int LumarekObjectsArray<T>::write(const PropertyDescriptor& descriptor, SaveCont
     if (state == ePartiallyLoaded) {
         return eErrorProjectNotFullyLoaded;
     }
+    // Taken before anything changes; what is recorded goes until this write has ended well.
+    const bool mayBeStored = addedObjects.empty() && removedObjects.empty() && detail::mayHoldStoredEntries(*this, context);
+    StoredEntries stored = std::move(storedEntries_);
+    storedEntries_.forget();
     bool removalsDone = false;
     if (!removedObjects.empty() && (saveFlags & eSaveCheckFolder) == 0) {
         // What the remaining elements still reach keeps its files: an object read twice under one
@@ -214,11 +219,14 @@ int LumarekObjectsArray<T>::write(const PropertyDescriptor& descriptor, SaveCont
     } else {
         const bool save = needsSave(saveFlags);
         const std::unordered_set<std::string> added = detail::idsOf(addedObjects);
+        EntriesFingerprint fingerprint;
+        fingerprint.add(ownerId.toString(), name);
         for (const std::shared_ptr<T>& element : elements) {
             int code = element->write(descriptor, context, messages, 1, saveFlags, ownerId, dataFileFlag);
             if (code != eOk) {
                 return code;
             }
+            fingerprint.add(element->getId().toString(), element->getTypeName());
             if (!save) {
                 continue;
             }
@@ -237,6 +245,15 @@ int LumarekObjectsArray<T>::write(const PropertyDescriptor& descriptor, SaveCont
             if (code != eOk) {
                 return code;
             }
+        }
+        // Elements read again under other ids, or replaced in place, give another fingerprint.
+        if (!removalsDone && mayBeStored && stored.matches(fingerprint.value(), context.getFolder())) {
+            context.relationshipAsStored(ownerId, name, save ? elements.size() : 0);
+        } else if (!save) {
+            context.relationshipLeftAsHeld(ownerId, name);
+        }
+        if (save) {
+            storedEntries_.recordWritten(fingerprint.value(), context.getFolder(), context.saveOutcome());
         }
     }
     detail::markWritten(*this, context);
@@ -263,8 +280,16 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
     if (code != eOk) {
         return code;
     }
+    // Known only when every stored entry becomes an element, in order, and nothing was there before.
+    storedEntries_.forget();
+    EntriesFingerprint fingerprint;
+    fingerprint.add(ownerId.toString(), descriptor.name);
+    const bool recordable = elements.empty() && options->partialLoad == 0 && context.getStorageMode() == eFilePerObject;
     if (found == nullptr) {
         setLoaded(options->partialLoad != 0);
+        if (recordable) {
+            storedEntries_.recordRead(fingerprint.value(), context.getFolder());
+        }
         return eOk;
     }
     const Json::Value& data = *found;
@@ -273,6 +298,7 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
         return reportMessage(messages, eErrorSyntax, MessageTexts::relationshipsDataNotArray(owner));
     }
     std::unordered_set<std::string> ids = detail::idsOf(elements.items());
+    bool complete = recordable;
     int current = eOk;
     for (Json::ArrayIndex i = 0; i < data.size(); ++i) {
         const Json::Value& entry = data[i];
@@ -285,6 +311,7 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
         detail::RelatedObject<T> related;
         const int prepared = detail::prepareRelatedObject<T>(context, idText, typeText, ownerId, false, report, related);
         if (prepared == eWarningUnknownType) {
+            complete = false;
             continue;
         }
         if (prepared != eOk) {
@@ -293,6 +320,7 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
         current = eOk;
         if (detail::skippedByPartialLoad(*options, *related.object)) {
             unloadedIds.push_back(related.id);
+            complete = false;
             continue;
         }
         current = related.object->read(context, LumarekJson::viewOf(*related.json), messages, options);
@@ -301,11 +329,17 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
         }
         if (ids.insert(related.object->getId().toString()).second) {
             elements.push_back(related.object);
+        } else {
+            complete = false;
         }
+        fingerprint.add(idText, typeText);
         unloadedIds.clear();
     }
     if (current == eOk) {
         setLoaded(options->partialLoad != 0);
+        if (complete && elements.size() == data.size()) {
+            storedEntries_.recordRead(fingerprint.value(), context.getFolder());
+        }
     }
     return current;
 }

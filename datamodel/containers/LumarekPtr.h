@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "datamodel/containers/StoredEntries.h"
 #include "datamodel/core/LumarekObject.h"
 #include "datamodel/core/LumarekUniqueId.h"
 
@@ -49,6 +50,10 @@ public:
     std::shared_ptr<T> savedTarget;
     // A replaced saved target whose files go at the next write.
     std::shared_ptr<T> removedTarget;
+
+private:
+    // The entry as last read from or handed to a folder.
+    StoredEntries storedEntries_;
 };
 
 } // namespace LumarekDataModel

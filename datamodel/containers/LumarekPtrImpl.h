@@ -62,6 +62,7 @@ template <class T>
 int LumarekPtr<T>::read(LoadContext& context, const LumarekJson& value, MessageLog* messages, const LoadOptions* options)
 {
     target.reset();
+    storedEntries_.forget();
     // A null value says there is no target; anything else must name a class that is a T, or the
     // target would be lost without a word at the next save.
     if (!value.isNull()) {
@@ -89,6 +90,10 @@ int LumarekPtr<T>::write(const PropertyDescriptor& descriptor, SaveContext& cont
     if (state == ePartiallyLoaded) {
         return eErrorProjectNotFullyLoaded;
     }
+    // Taken before anything changes; what is recorded goes until this write has ended well.
+    const bool mayBeStored = !removedTarget && detail::mayHoldStoredEntries(*this, context);
+    StoredEntries stored = std::move(storedEntries_);
+    storedEntries_.forget();
     savedTarget = target;
     if (removedTarget && (saveFlags & eSaveCheckFolder) == 0) {
         // What the current target reaches keeps its files: a target read twice under one id, or a
@@ -98,12 +103,18 @@ int LumarekPtr<T>::write(const PropertyDescriptor& descriptor, SaveContext& cont
         deleteRemovedObjectFiles(removedTarget.get(), cleanup, context, collectReachableIds({target.get()}));
         removedTarget.reset();
     }
+    const bool save = needsSave(saveFlags);
+    bool handedOver = false;
+    EntriesFingerprint fingerprint;
+    fingerprint.add(ownerId.toString(), descriptor.name);
     if (target) {
         int code = target->write(descriptor, context, messages, indentLevel, saveFlags, ownerId, dataFileFlag);
         if (code != eOk) {
             return code;
         }
-        if (needsSave(saveFlags)) {
+        fingerprint.add(target->getId().toString(), target->getTypeName());
+        if (save) {
+            handedOver = true;
             const bool incremental = (saveFlags & eSaveIncremental) != 0 && state != eNew;
             code = context.writeRelationship(ownerId, descriptor.name, target->getTypeName(), target->getId(), false,
                                              messages, incremental);
@@ -111,6 +122,18 @@ int LumarekPtr<T>::write(const PropertyDescriptor& descriptor, SaveContext& cont
                 return code;
             }
             target->hasExtraRelationshipFiles = incremental;
+        }
+    }
+    if (context.getStorageMode() == eFilePerObject) {
+        // A target taken away hands over nothing: what the folder holds for the key stays, so only
+        // an entry handed over is known to be stored.
+        if (mayBeStored && stored.matches(fingerprint.value(), context.getFolder())) {
+            context.relationshipAsStored(ownerId, descriptor.name, handedOver ? 1 : 0);
+        } else if (!handedOver) {
+            context.relationshipLeftAsHeld(ownerId, descriptor.name);
+        }
+        if (handedOver) {
+            storedEntries_.recordWritten(fingerprint.value(), context.getFolder(), context.saveOutcome());
         }
     }
     detail::markWritten(*this, context);
@@ -130,11 +153,17 @@ int LumarekPtr<T>::readRelationship(LoadContext& context, const PropertyDescript
                                     const LumarekUniqueId& ownerId, MessageLog* messages, const LoadOptions* options)
 {
     auto report = [this, messages](int code, const std::string& text) { return reportMessage(messages, code, text); };
+    storedEntries_.forget();
     const Json::Value* found = nullptr;
     const int foundCode = detail::findRelationshipData(context, descriptor, ownerId, report, found);
     if (foundCode != eOk) {
         return foundCode;
     }
+    // Known only when the pointer ends up with what the folder names: its entry read, or no entry
+    // and no target.
+    EntriesFingerprint fingerprint;
+    fingerprint.add(ownerId.toString(), descriptor.name);
+    bool complete = options->partialLoad == 0 && context.getStorageMode() == eFilePerObject;
     if (found != nullptr) {
         const Json::Value& data = *found;
         const std::string owner = ownerId.toString();
@@ -154,8 +183,10 @@ int LumarekPtr<T>::readRelationship(LoadContext& context, const PropertyDescript
         if (prepared != eOk) {
             return prepared;
         }
+        fingerprint.add(idText, typeText);
         if (detail::skippedByPartialLoad(*options, *related.object)) {
             targetId = related.id;
+            complete = false;
         } else {
             const int code = related.object->read(context, LumarekJson::viewOf(*related.json), messages, options);
             if (code != eOk && getMessageSeverity(code) == eError) {
@@ -168,14 +199,21 @@ int LumarekPtr<T>::readRelationship(LoadContext& context, const PropertyDescript
                 }
                 target = related.object;
                 setModified();
+            } else {
+                complete = false;
             }
             if (code != eOk) {
                 return code;
             }
         }
+    } else if (target) {
+        complete = false;
     }
     savedTarget = target;
     setLoaded(options->partialLoad != 0);
+    if (complete && !removedTarget) {
+        storedEntries_.recordRead(fingerprint.value(), context.getFolder());
+    }
     return eOk;
 }
 

@@ -25,6 +25,33 @@ bool fileExists(const std::string& path, const std::string& name)
     return full.empty() || full.back() != '\\' || !Ks::OS::isRegularFile(wide);
 }
 
+namespace {
+
+bool isFolderSeparator(char c) { return c == '\\' || c == '/'; }
+
+} // namespace
+
+bool isSameFolderText(const std::string& a, const std::string& b)
+{
+    std::size_t lengthA = a.size();
+    std::size_t lengthB = b.size();
+    while (lengthA > 1 && isFolderSeparator(a[lengthA - 1])) {
+        --lengthA;
+    }
+    while (lengthB > 1 && isFolderSeparator(b[lengthB - 1])) {
+        --lengthB;
+    }
+    if (lengthA != lengthB || lengthA == 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < lengthA; ++i) {
+        if (a[i] != b[i] && !(isFolderSeparator(a[i]) && isFolderSeparator(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool isSamePath(const std::string& a, const std::string& b)
 {
     return a == b || Ks::OS::isSameFile(utf8ToWide(a), utf8ToWide(b));

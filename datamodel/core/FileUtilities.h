@@ -15,6 +15,10 @@ std::string joinPath(const std::string& folder, const std::string& name);
 // empty). A path ending in a separator counts only when the entry is not a regular file.
 bool fileExists(const std::string& path, const std::string& name);
 
+// Whether two folder texts name one folder by their text alone: separators of either kind match
+// and trailing ones are left out. Asks the system nothing.
+bool isSameFolderText(const std::string& a, const std::string& b);
+
 // True for equal texts, or when both name one existing entry.
 bool isSamePath(const std::string& a, const std::string& b);
 // True when the path, links resolved, is a regular file inside the folder, links resolved too.

@@ -82,31 +82,6 @@ bool equalsDefault(const LumarekObject& object, const PropertyDescriptor& d, con
     }
 }
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-// Whether two folder texts name one folder by their text alone: separators of either kind match
-// and trailing ones are left out. Saves an inode comparison per object when they do.
-bool isSameFolderText(const std::string& a, const std::string& b)
-{
-    std::size_t lengthA = a.size();
-    std::size_t lengthB = b.size();
-    while (lengthA > 1 && isSeparator(a[lengthA - 1])) {
-        --lengthA;
-    }
-    while (lengthB > 1 && isSeparator(b[lengthB - 1])) {
-        --lengthB;
-    }
-    if (lengthA != lengthB || lengthA == 0) {
-        return false;
-    }
-    for (std::size_t i = 0; i < lengthA; ++i) {
-        if (a[i] != b[i] && !(isSeparator(a[i]) && isSeparator(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool isNewer(const LumarekVersion& a, const LumarekVersion& b)
 {
     if (a.major != b.major) {
@@ -245,11 +220,15 @@ int LumarekObject::writeMemberRelationship(const std::string& propertyName, Save
 int LumarekObject::writeMemberRelationshipKey(const std::string& key, SaveContext& context, std::uint32_t saveFlags,
                                               const LumarekUniqueId& ownerId, MessageLog* messages)
 {
-    if (!needsSave(saveFlags) || ownerId.isUndefined()) {
+    if (ownerId.isUndefined()) {
         return eOk;
     }
     const auto* unique = dynamic_cast<const LumarekUniqueObject*>(this);
     if (unique == nullptr) {
+        return eOk;
+    }
+    if (!needsSave(saveFlags)) {
+        context.relationshipLeftAsHeld(ownerId, key);
         return eOk;
     }
     const bool incrementalEntry = (saveFlags & eSaveIncremental) != 0 && isNew();
@@ -264,6 +243,10 @@ int LumarekUniqueObject::write(const PropertyDescriptor& descriptor, SaveContext
     const EStorageMode mode = context.getStorageMode();
     if (!isEmptyJson(forwardData) && mode == eFilePerObject) {
         context.registerForwardDataObject(id);
+    }
+    if (!isEmptyJson(forwardRelationships) && mode == eFilePerObject) {
+        // Keys no member of this version stands for.
+        context.relationshipLeftAsHeld(id, std::string());
     }
     if (needsSave(saveFlags) && mode == eSingleFile) {
         if (context.writtenIdSet.insert(id.toString()).second) {

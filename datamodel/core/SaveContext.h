@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -58,6 +60,19 @@ public:
     // 16: the object is about to hand over its values; fileWritten: whether it asks for its object
     // file in this save. A writer may leave out the values of an object whose file stays as it is.
     virtual void beginObjectValues(const LumarekUniqueId& /*objectId*/, bool /*fileWritten*/) {}
+
+    // 17: the member has handed over its entries for the key in this save (entries: how many,
+    // none for an empty pointer or a member that hands over nothing), and with what it left out
+    // they are exactly what the folder being written holds for the key, as the member last read or
+    // saved them. A writer may then leave the owner's stored relationships unread.
+    virtual void relationshipAsStored(const LumarekUniqueId& /*ownerId*/, const std::string& /*propertyName*/,
+                                      std::size_t /*entries*/) {}
+    // 18: the member handed over no entries for the key and cannot tell what the folder holds for
+    // it (propertyName empty: keys the object kept from a newer version).
+    virtual void relationshipLeftAsHeld(const LumarekUniqueId& /*ownerId*/, const std::string& /*propertyName*/) {}
+    // 19: set to true once this save has ended with every file written, false if it fails; null
+    // when the context does not tell.
+    virtual std::shared_ptr<const bool> saveOutcome() const { return nullptr; }
 
     // The ids written into a single-file project, each once; filled by the objects themselves.
     std::vector<std::string> writtenIds;
