@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -55,7 +54,8 @@ public:
 
     std::string folder;
     EStorageMode storageMode = eFilePerObject;
-    std::map<std::string, Json::Value> jsonCache;
+    // Keyed by id text. Nothing walks it in order; an entry stays in place while others are added.
+    std::unordered_map<std::string, Json::Value> jsonCache;
     // Set by the creator when the data was converted from an older stored form: every unique
     // object read through the context is rewritten at the next save.
     bool converted = false;

@@ -43,6 +43,17 @@ struct DirectoryEntry {
 // when it cannot.
 bool listDirectoryEntries(const std::wstring& folder, std::vector<DirectoryEntry>& entries);
 
+// As listDirectoryEntries for a folder given as UTF-8 text (mapped to a system path as writeFileUtf8
+// maps one), with each name as UTF-8 text: the name as the system gives it when it is UTF-8
+// already, else the UTF-8 form of its wide text (each byte that is no part of a UTF-8 sequence
+// becoming U+FFFD), so that a name reads as it does through listDirectoryEntries. No name is
+// converted that needs no conversion: a listing of many files costs about what the system's does.
+struct DirectoryEntryUtf8 {
+    std::string name;
+    bool isPlainRegularFile = false;
+};
+bool listDirectoryEntriesUtf8(const std::string& folder, std::vector<DirectoryEntryUtf8>& entries);
+
 // Removes one file (not a folder); true on success.
 bool deleteFile(const std::wstring& path);
 
