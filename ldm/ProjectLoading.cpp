@@ -45,7 +45,6 @@ int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& c
     Json::Value* data = &root[dataKey];
     // The parsed file is dropped afterwards: each object is moved into the cache, not copied. Of
     // objects sharing an id the first is kept.
-    context.jsonCache.reserve(data->size());
     static const char idKey[] = "id";
     for (Json::Value& object : *data) {
         const Json::Value* idValue = object.isObject() ? object.find(idKey, idKey + sizeof idKey - 1) : nullptr;

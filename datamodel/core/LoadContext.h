@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -54,8 +55,9 @@ public:
 
     std::string folder;
     EStorageMode storageMode = eFilePerObject;
-    // Keyed by id text. Nothing walks it in order; an entry stays in place while others are added.
-    std::unordered_map<std::string, Json::Value> jsonCache;
+    // Ordered on purpose: a hashed map measured no faster here. Its large bucket array, freed after
+    // the many small JSON nodes, makes the allocator merge all of them at once inside the load.
+    std::map<std::string, Json::Value> jsonCache;
     // Set by the creator when the data was converted from an older stored form: every unique
     // object read through the context is rewritten at the next save.
     bool converted = false;

@@ -510,7 +510,10 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
         return eOk;
     }
     const Json::Value& attributes = *attributesMember;
-    const Json::Value& relationships = context.getRelationships(id);
+    // What getRelationships gives, taken from the JSON already at hand.
+    static const Json::Value noRelationships;
+    const Json::Value* relationshipsMember = memberOf(json, "relationships");
+    const Json::Value& relationships = relationshipsMember != nullptr ? *relationshipsMember : noRelationships;
     const std::vector<std::string> known = getPropertyNames();
 
     // The attributes' keys but "ExternalData", then the relationships' keys, walked in place. Most

@@ -1,6 +1,5 @@
 // A project stored as one "project.json": each of its first objects is read, written back and read again.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,13 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     workspace.write(Ka::Ldm::kProjectFileName, data, size);
     LoadContext context;
     if (Ka::Ldm::createLoadContext(workspace.inputFolder(), eSingleFile, context) == 0) {
-        // The first three ids in text order: the cache is not ordered.
         std::vector<std::string> ids;
         for (const auto& entry : context.jsonCache) {
+            if (ids.size() == 3) {
+                break;
+            }
             ids.push_back(entry.first);
         }
-        std::sort(ids.begin(), ids.end());
-        ids.resize(std::min<std::size_t>(ids.size(), 3));
         for (const std::string& id : ids) {
             FuzzSupport::loadSaveReload(workspace.inputFolder(), workspace.outputFolder(), eSingleFile, id);
         }
