@@ -309,7 +309,7 @@ bool LoadContext::isOnLoadPath(const std::string& id) const
 std::pair<int, Json::Value> readJsonFile(const std::string& path)
 {
     std::string content;
-    if (!Ks::OS::readFile(utf8ToWide(path), content)) {
+    if (!Ks::OS::readFileUtf8(path, content)) {
         return {eErrorCannotLoad, Json::Value()};
     }
     Json::Value root;

@@ -426,6 +426,13 @@ bool readFile(const std::wstring& path, std::string& content)
     return fd.get() >= 0 && readAll(fd.get(), size, content);
 }
 
+bool readFileUtf8(const std::string& path, std::string& content)
+{
+    std::uint64_t size = 0;
+    FileDescriptor fd(openRegularForReading(systemPathOfUtf8(path), size));
+    return fd.get() >= 0 && readAll(fd.get(), size, content);
+}
+
 bool writeFile(const std::wstring& path, const std::string& content)
 {
     return replaceFile(toSystemPath(path), [&content](int fd) { return writeAll(fd, content.data(), content.size()); });

@@ -65,6 +65,8 @@ void setReadSizeLimit(std::uint64_t bytes);
 // Reads a whole regular file. A folder, a FIFO, a device or a file above the read bound gives false
 // without blocking.
 bool readFile(const std::wstring& path, std::string& content);
+// The same for a path given as UTF-8 text, mapped as writeFileUtf8 maps one.
+bool readFileUtf8(const std::string& path, std::string& content);
 // Writes a temporary file beside the target and renames it over the target, so a link planted at
 // the target's name is replaced, never written through, and a reader never sees half a file.
 bool writeFile(const std::wstring& path, const std::string& content);

@@ -105,6 +105,22 @@ TEST_F(ListingFolder, LoadContextListsNamesAsTheSystemGivesThem)
     EXPECT_EQ(context.findInListing("c.json"), LumarekDataModel::LoadContext::Listed::eAbsent);
 }
 
+TEST_F(ListingFolder, Utf8ReadTakesBackslashedPathsAndRefusesWhatIsNoRegularFile)
+{
+    file("\xC3\xA9.json");
+    fs::create_directory(path_ / "sub");
+    std::string backslashed = text() + "\\\xC3\xA9.json";
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    std::string content;
+    ASSERT_TRUE(Ks::OS::readFileUtf8(backslashed, content));
+    EXPECT_EQ(content, "{}");
+    for (const std::string& refused : {text() + "/sub", text() + "/missing.json", std::string()}) {
+        content = "kept";
+        EXPECT_FALSE(Ks::OS::readFileUtf8(refused, content)) << refused;
+        EXPECT_EQ(content, "kept");
+    }
+}
+
 TEST(TextEncodingThroughWide, GivesUtf8BackAsItIsAndMendsTheRest)
 {
     const std::pair<std::string, std::string> cases[] = {
