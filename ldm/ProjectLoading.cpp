@@ -37,18 +37,26 @@ int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& c
         return eErrorSyntax;
     }
     Json::Value& root = file.second;
-    if (!root.isObject() || !root.isMember("data") || !root["data"].isArray()) {
+    static const char dataKey[] = "data";
+    const Json::Value* found = root.isObject() ? root.find(dataKey, dataKey + sizeof dataKey - 1) : nullptr;
+    if (found == nullptr || !found->isArray()) {
         return eErrorSyntax;
     }
+    Json::Value* data = &root[dataKey];
     // The parsed file is dropped afterwards: each object is moved into the cache, not copied. Of
     // objects sharing an id the first is kept.
-    for (Json::Value& object : root["data"]) {
-        if (!object.isObject() || !object.isMember("id") || !object["id"].isString()) {
+    static const char idKey[] = "id";
+    for (Json::Value& object : *data) {
+        const Json::Value* idValue = object.isObject() ? object.find(idKey, idKey + sizeof idKey - 1) : nullptr;
+        if (idValue == nullptr || !idValue->isString()) {
             continue;
         }
-        const std::string id = object["id"].asString();
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        idValue->getString(&begin, &end);
+        std::string id(begin, end);
         if (isValidId(id, false, true)) {
-            const auto slot = context.jsonCache.try_emplace(id);
+            const auto slot = context.jsonCache.try_emplace(std::move(id));
             if (slot.second) {
                 slot.first->second.swap(object);
             }

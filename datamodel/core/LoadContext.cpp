@@ -277,12 +277,13 @@ const std::unordered_map<std::string, bool>* LoadContext::folderListing()
 {
     if (!listingTaken_) {
         listingTaken_ = true;
-        std::vector<Ks::OS::DirectoryEntry> entries;
+        std::vector<Ks::OS::DirectoryEntryUtf8> entries;
         // Without a folder, file names are joined as joinPath does it: the system is asked.
-        listingUsable_ = !folder.empty() && Ks::OS::listDirectoryEntries(utf8ToWide(folder), entries);
+        listingUsable_ = !folder.empty() && Ks::OS::listDirectoryEntriesUtf8(folder, entries);
         listing_.reserve(entries.size());
-        for (const Ks::OS::DirectoryEntry& entry : entries) {
-            listing_.emplace(wideToUtf8(entry.name), entry.isPlainRegularFile);
+        // Of names that read alike (bytes that are no UTF-8 become U+FFFD) the first listed is kept.
+        for (Ks::OS::DirectoryEntryUtf8& entry : entries) {
+            listing_.emplace(std::move(entry.name), entry.isPlainRegularFile);
         }
     }
     return listingUsable_ ? &listing_ : nullptr;
@@ -308,7 +309,7 @@ bool LoadContext::isOnLoadPath(const std::string& id) const
 std::pair<int, Json::Value> readJsonFile(const std::string& path)
 {
     std::string content;
-    if (!Ks::OS::readFile(utf8ToWide(path), content)) {
+    if (!Ks::OS::readFileUtf8(path, content)) {
         return {eErrorCannotLoad, Json::Value()};
     }
     Json::Value root;

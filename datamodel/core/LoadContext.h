@@ -55,6 +55,8 @@ public:
 
     std::string folder;
     EStorageMode storageMode = eFilePerObject;
+    // Ordered on purpose: a hashed map measured no faster here. Its large bucket array, freed after
+    // the many small JSON nodes, makes the allocator merge all of them at once inside the load.
     std::map<std::string, Json::Value> jsonCache;
     // Set by the creator when the data was converted from an older stored form: every unique
     // object read through the context is rewritten at the next save.

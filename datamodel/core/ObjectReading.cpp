@@ -510,37 +510,50 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
         return eOk;
     }
     const Json::Value& attributes = *attributesMember;
-    const Json::Value& relationships = context.getRelationships(id);
+    // What getRelationships gives, taken from the JSON already at hand.
+    static const Json::Value noRelationships;
+    const Json::Value* relationshipsMember = memberOf(json, "relationships");
+    const Json::Value& relationships = relationshipsMember != nullptr ? *relationshipsMember : noRelationships;
     const std::vector<std::string> known = getPropertyNames();
 
-    // The attributes' keys but "ExternalData", then the relationships' keys, walked in place.
+    // The attributes' keys but "ExternalData", then the relationships' keys, walked in place. Most
+    // keys are known: they are looked at without a text of their own.
     Json::Value keptAttributes;
     Json::Value keptRelationships;
-    const auto consider = [&](const std::string& name) {
-        const std::string lower = toLowerCase(name);
-        if (lower == "externalfiles" || lower == "files" || lower == "meshes") {
-            return;
-        }
-        if (std::find(known.begin(), known.end(), lower) != known.end()) {
-            return;
-        }
-        if (attributes.isMember(name)) {
-            keptAttributes["attributes"][name] = attributes[name];
-        } else if (relationships.isObject() && relationships.isMember(lower)) {
-            if (!isIgnoredRelationshipType(toLowerCase(withoutDots(relatedType(relationships[lower]))))) {
-                keptRelationships[lower] = relationships[lower];
+    std::string lower;
+    const auto isKnown = [&](const char* begin, const char* end) {
+        lower.assign(begin, end);
+        for (char& c : lower) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
             }
         }
+        return lower == "externalfiles" || lower == "files" || lower == "meshes"
+            || std::find(known.begin(), known.end(), lower) != known.end();
     };
+    static const char externalData[] = "ExternalData";
     for (auto member = attributes.begin(); member != attributes.end(); ++member) {
-        const std::string name = member.name();
-        if (name != "ExternalData") {
-            consider(name);
+        const char* end = nullptr;
+        const char* begin = member.memberName(&end);
+        const std::size_t size = static_cast<std::size_t>(end - begin);
+        if ((size == sizeof externalData - 1 && std::memcmp(begin, externalData, size) == 0) || isKnown(begin, end)) {
+            continue;
         }
+        keptAttributes["attributes"][std::string(begin, end)] = *member;
     }
     if (relationships.isObject() && !relationships.empty()) {
         for (auto member = relationships.begin(); member != relationships.end(); ++member) {
-            consider(member.name());
+            const std::string name = member.name();
+            if (isKnown(name.data(), name.data() + name.size())) {
+                continue;
+            }
+            if (attributes.isMember(name)) {
+                keptAttributes["attributes"][name] = attributes[name];
+            } else if (relationships.isMember(lower)) {
+                if (!isIgnoredRelationshipType(toLowerCase(withoutDots(relatedType(relationships[lower]))))) {
+                    keptRelationships[lower] = relationships[lower];
+                }
+            }
         }
     }
     if (keptAttributes.isNull() && keptRelationships.isNull()) {

@@ -233,6 +233,14 @@ bool replaceFile(const std::string& target, Fill fill)
     return false;
 }
 
+// The system path of a UTF-8 path text: what toSystemPath makes of its wide form.
+std::string systemPathOfUtf8(const std::string& path)
+{
+    std::string systemPath = utf8ThroughWide(path);
+    std::replace(systemPath.begin(), systemPath.end(), '\\', '/');
+    return systemPath;
+}
+
 } // namespace
 
 std::uint64_t readSizeLimit() { return gReadSizeLimit.load(); }
@@ -377,6 +385,31 @@ bool listDirectoryEntries(const std::wstring& folder, std::vector<DirectoryEntry
     return ok;
 }
 
+bool listDirectoryEntriesUtf8(const std::string& folder, std::vector<DirectoryEntryUtf8>& entries)
+{
+    entries.clear();
+    const std::string systemPath = systemPathOfUtf8(folder);
+    if (systemPath.empty() || ::faccessat(AT_FDCWD, systemPath.c_str(), X_OK, AT_EACCESS) != 0) {
+        return false;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(systemPath.c_str()), &::closedir);
+    if (!dir) {
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            return errno == 0;
+        }
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+            continue;
+        }
+        entries.push_back(DirectoryEntryUtf8{utf8ThroughWide(name), entry->d_type == DT_REG});
+    }
+}
+
 bool deleteFile(const std::wstring& path)
 {
     if (isDirectory(path)) {
@@ -393,6 +426,13 @@ bool readFile(const std::wstring& path, std::string& content)
     return fd.get() >= 0 && readAll(fd.get(), size, content);
 }
 
+bool readFileUtf8(const std::string& path, std::string& content)
+{
+    std::uint64_t size = 0;
+    FileDescriptor fd(openRegularForReading(systemPathOfUtf8(path), size));
+    return fd.get() >= 0 && readAll(fd.get(), size, content);
+}
+
 bool writeFile(const std::wstring& path, const std::string& content)
 {
     return replaceFile(toSystemPath(path), [&content](int fd) { return writeAll(fd, content.data(), content.size()); });
@@ -400,11 +440,7 @@ bool writeFile(const std::wstring& path, const std::string& content)
 
 bool writeFileUtf8(const std::string& path, const std::string& content)
 {
-    // A plain ASCII text comes back unchanged from its wide form: it needs no conversion.
-    const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    std::string systemPath = ascii ? path : wideToUtf8(utf8ToWide(path));
-    std::replace(systemPath.begin(), systemPath.end(), '\\', '/');
-    return replaceFile(systemPath, [&content](int fd) { return writeAll(fd, content.data(), content.size()); });
+    return replaceFile(systemPathOfUtf8(path), [&content](int fd) { return writeAll(fd, content.data(), content.size()); });
 }
 
 bool createDirectories(const std::wstring& path)

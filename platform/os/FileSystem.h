@@ -43,6 +43,17 @@ struct DirectoryEntry {
 // when it cannot.
 bool listDirectoryEntries(const std::wstring& folder, std::vector<DirectoryEntry>& entries);
 
+// As listDirectoryEntries for a folder given as UTF-8 text (mapped to a system path as writeFileUtf8
+// maps one), with each name as UTF-8 text: the name as the system gives it when it is UTF-8
+// already, else the UTF-8 form of its wide text (each byte that is no part of a UTF-8 sequence
+// becoming U+FFFD), so that a name reads as it does through listDirectoryEntries. No name is
+// converted that needs no conversion: a listing of many files costs about what the system's does.
+struct DirectoryEntryUtf8 {
+    std::string name;
+    bool isPlainRegularFile = false;
+};
+bool listDirectoryEntriesUtf8(const std::string& folder, std::vector<DirectoryEntryUtf8>& entries);
+
 // Removes one file (not a folder); true on success.
 bool deleteFile(const std::wstring& path);
 
@@ -54,6 +65,8 @@ void setReadSizeLimit(std::uint64_t bytes);
 // Reads a whole regular file. A folder, a FIFO, a device or a file above the read bound gives false
 // without blocking.
 bool readFile(const std::wstring& path, std::string& content);
+// The same for a path given as UTF-8 text, mapped as writeFileUtf8 maps one.
+bool readFileUtf8(const std::string& path, std::string& content);
 // Writes a temporary file beside the target and renames it over the target, so a link planted at
 // the target's name is replaced, never written through, and a reader never sees half a file.
 bool writeFile(const std::wstring& path, const std::string& content);

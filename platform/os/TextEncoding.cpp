@@ -90,4 +90,14 @@ std::string wideToUtf8(const std::wstring& text)
     return out;
 }
 
+std::string utf8ThroughWide(std::string text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return wideToUtf8(utf8ToWide(text));
+        }
+    }
+    return text;
+}
+
 } // namespace Ks::OS
