@@ -50,6 +50,20 @@ std::string readFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Writes each part as a file of the folder and packs them, in order, into the folder's "out.zip".
+void packParts(const TempFolder& folder, const std::vector<std::pair<std::string, std::string>>& parts)
+{
+    Ks::Status status;
+    auto package = Ks::ZipPackage::create(folder.wide("out.zip"), status);
+    ASSERT_TRUE(package);
+    for (const auto& part : parts) {
+        folder.write(part.first, part.second);
+        ASSERT_NE(package->getRoot()->createPartFromFile(folder.wide(part.first), Ks::OS::utf8ToWide(part.first)),
+                  nullptr);
+    }
+    ASSERT_TRUE(package->save(status)) << status.message();
+}
+
 TEST(ZipPackageTest, WritesFilesUnderTheirPartNames)
 {
     TempFolder folder;
@@ -105,15 +119,7 @@ TEST(ZipPackageTest, PartsOfEverySizeAroundTheCompressorsBuffersReadBackWhole)
         {"g.large", bytesOf(3u << 20, false) + bytesOf(1u << 20, true)},
         {"h.small", "{\"a\":1}"},
     };
-    Ks::Status status;
-    auto package = Ks::ZipPackage::create(folder.wide("out.zip"), status);
-    ASSERT_TRUE(package);
-    for (const auto& part : parts) {
-        folder.write(part.first, part.second);
-        ASSERT_NE(package->getRoot()->createPartFromFile(folder.wide(part.first), Ks::OS::utf8ToWide(part.first)),
-                  nullptr);
-    }
-    ASSERT_TRUE(package->save(status)) << status.message();
+    ASSERT_NO_FATAL_FAILURE(packParts(folder, parts));
 
     const auto entries = readZipEntries(folder.wide("out.zip"));
     ASSERT_TRUE(entries);
@@ -169,15 +175,7 @@ TEST(ZipPackageTest, LocalHeadersAgreeWithTheDirectoryInALargeArchive)
         const std::string file = (i % 3 == 1 ? "other/" : "") + std::to_string(i) + std::string(i % 17, 'n') + ".part";
         parts.emplace_back(file, noiseOf(1 + (noise >> 8) % 40000));
     }
-    Ks::Status status;
-    auto package = Ks::ZipPackage::create(folder.wide("out.zip"), status);
-    ASSERT_TRUE(package);
-    for (const auto& part : parts) {
-        folder.write(part.first, part.second);
-        ASSERT_NE(package->getRoot()->createPartFromFile(folder.wide(part.first), Ks::OS::utf8ToWide(part.first)),
-                  nullptr);
-    }
-    ASSERT_TRUE(package->save(status)) << status.message();
+    ASSERT_NO_FATAL_FAILURE(packParts(folder, parts));
 
     const std::string archiveBytes = readFile(folder.path() / "out.zip");
     ASSERT_GT(archiveBytes.size(), std::size_t(4) << 20);
