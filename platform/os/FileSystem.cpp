@@ -357,38 +357,13 @@ std::vector<std::wstring> listDirectory(const std::wstring& folder)
     return names;
 }
 
-bool listDirectoryEntries(const std::wstring& folder, std::vector<DirectoryEntry>& entries)
-{
-    entries.clear();
-    const std::string systemPath = toSystemPath(folder);
-    if (systemPath.empty() || ::faccessat(AT_FDCWD, systemPath.c_str(), X_OK, AT_EACCESS) != 0) {
-        return false;
-    }
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(systemPath.c_str()), &::closedir);
-    if (!dir) {
-        return false;
-    }
-    bool ok = true;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            ok = errno == 0;
-            break;
-        }
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        entries.push_back(DirectoryEntry{utf8ToWide(name), entry->d_type == DT_REG});
-    }
-    return ok;
-}
+namespace {
 
-bool listDirectoryEntriesUtf8(const std::string& folder, std::vector<DirectoryEntryUtf8>& entries)
+// Hands each entry of a folder that can be read and searched (without "." and "..") to add, with
+// whether the listing says it is a regular file itself; false when the folder cannot be listed.
+template <typename Add>
+bool forEachListedEntry(const std::string& systemPath, Add add)
 {
-    entries.clear();
-    const std::string systemPath = systemPathOfUtf8(folder);
     if (systemPath.empty() || ::faccessat(AT_FDCWD, systemPath.c_str(), X_OK, AT_EACCESS) != 0) {
         return false;
     }
@@ -406,8 +381,26 @@ bool listDirectoryEntriesUtf8(const std::string& folder, std::vector<DirectoryEn
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
             continue;
         }
-        entries.push_back(DirectoryEntryUtf8{utf8ThroughWide(name), entry->d_type == DT_REG});
+        add(name, entry->d_type == DT_REG);
     }
+}
+
+} // namespace
+
+bool listDirectoryEntries(const std::wstring& folder, std::vector<DirectoryEntry>& entries)
+{
+    entries.clear();
+    return forEachListedEntry(toSystemPath(folder), [&entries](const char* name, bool isPlainRegularFile) {
+        entries.push_back(DirectoryEntry{utf8ToWide(name), isPlainRegularFile});
+    });
+}
+
+bool listDirectoryEntriesUtf8(const std::string& folder, std::vector<DirectoryEntryUtf8>& entries)
+{
+    entries.clear();
+    return forEachListedEntry(systemPathOfUtf8(folder), [&entries](const char* name, bool isPlainRegularFile) {
+        entries.push_back(DirectoryEntryUtf8{utf8ThroughWide(name), isPlainRegularFile});
+    });
 }
 
 bool deleteFile(const std::wstring& path)
