@@ -39,8 +39,6 @@ constexpr const char* kObjectFileEnd = "\n\t]\n}\n";
 constexpr int kObjectLevel = 2;
 constexpr int kAttributeValueLevel = kObjectLevel + 2;
 
-// A real number as the writer renders it: not-a-number is null.
-void appendReal(std::string& out, double value) { appendJsonDouble(out, value); }
 
 template <class Integer>
 void appendNumber(std::string& out, Integer value)
@@ -531,7 +529,7 @@ int JsonProjectWriter::writeUnsigned(const LumarekUniqueId& objectId, const std:
 int JsonProjectWriter::writeDouble(const LumarekUniqueId& objectId, const std::string& name, double value)
 {
     if (PendingObject* target = valuesOf(objectId.toString())) {
-        target->attributes.setTextWith(name, [&](std::string& out) { appendReal(out, value); });
+        target->attributes.setTextWith(name, [&](std::string& out) { appendJsonDouble(out, value); });
     }
     return eOk;
 }
@@ -539,7 +537,7 @@ int JsonProjectWriter::writeDouble(const LumarekUniqueId& objectId, const std::s
 int JsonProjectWriter::writeFloat(const LumarekUniqueId& objectId, const std::string& name, float value)
 {
     if (PendingObject* target = valuesOf(objectId.toString())) {
-        target->attributes.setTextWith(name, [&](std::string& out) { appendReal(out, static_cast<double>(value)); });
+        target->attributes.setTextWith(name, [&](std::string& out) { appendJsonDouble(out, static_cast<double>(value)); });
     }
     return eOk;
 }

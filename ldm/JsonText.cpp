@@ -136,13 +136,6 @@ void JsonObjectText::setText(const std::string& name, const std::string& jsonTex
     setTextWith(name, [&](std::string& out) { out += jsonText; });
 }
 
-std::string JsonObjectText::render(int level) const
-{
-    std::string text;
-    appendTo(text, level);
-    return text;
-}
-
 void JsonObjectText::appendTo(std::string& out, int level) const
 {
     if (members_.empty()) {

@@ -35,7 +35,6 @@ public:
     }
     bool empty() const { return members_.empty(); }
     bool has(const std::string& name) const;
-    std::string render(int level) const;
     // The rendered text, appended to out.
     void appendTo(std::string& out, int level) const;
     // About the size of the rendered text at the given level.
