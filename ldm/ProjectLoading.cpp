@@ -1,5 +1,11 @@
 #include "ldm/ProjectLoading.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
 #include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/MessageTexts.h"
 #include "datamodel/core/ResultCodes.h"
@@ -44,7 +50,16 @@ int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& c
     }
     Json::Value* data = &root[dataKey];
     // The parsed file is dropped afterwards: each object is moved into the cache, not copied. Of
-    // objects sharing an id the first is kept.
+    // objects sharing an id the first is kept. The objects are put in id order, each at the end of
+    // the map, so that no insert walks the tree.
+    struct Entry {
+        std::uint64_t prefix; // the id's first eight bytes, the first byte highest
+        const char* begin;
+        std::size_t size;
+        Json::Value* object;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(data->size());
     static const char idKey[] = "id";
     for (Json::Value& object : *data) {
         const Json::Value* idValue = object.isObject() ? object.find(idKey, idKey + sizeof idKey - 1) : nullptr;
@@ -54,14 +69,39 @@ int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& c
         const char* begin = nullptr;
         const char* end = nullptr;
         idValue->getString(&begin, &end);
-        std::string id(begin, end);
-        if (isValidId(id, false, true)) {
-            const auto slot = context.jsonCache.try_emplace(std::move(id));
-            if (slot.second) {
-                slot.first->second.swap(object);
-            }
+        const std::size_t size = static_cast<std::size_t>(end - begin);
+        if (!isValidId(begin, size, false, true)) {
+            continue;
+        }
+        std::uint64_t prefix = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            prefix = (prefix << 8) | (i < size ? static_cast<unsigned char>(begin[i]) : 0u);
+        }
+        entries.push_back(Entry{prefix, begin, size, &object});
+    }
+    // Stable: of equal ids the one standing first in the file stays first.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.prefix != b.prefix) {
+            return a.prefix < b.prefix;
+        }
+        return std::string_view(a.begin, a.size) < std::string_view(b.begin, b.size);
+    });
+    auto& cache = context.jsonCache;
+    const Entry* previous = nullptr;
+    for (const Entry& entry : entries) {
+        if (previous != nullptr && previous->prefix == entry.prefix
+            && std::string_view(previous->begin, previous->size) == std::string_view(entry.begin, entry.size)) {
+            continue;
+        }
+        previous = &entry;
+        const std::size_t before = cache.size();
+        const auto slot = cache.emplace_hint(cache.end(), std::piecewise_construct,
+                                             std::forward_as_tuple(entry.begin, entry.size), std::forward_as_tuple());
+        if (cache.size() != before) {
+            slot->second.swap(*entry.object);
         }
     }
+    context.indexCache();
     return eOk;
 }
 

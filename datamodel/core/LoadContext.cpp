@@ -1,10 +1,12 @@
 #include "datamodel/core/LoadContext.h"
 
 #include <algorithm>
-#include <set>
-#include <unordered_set>
+#include <functional>
 #include <memory>
+#include <set>
+#include <string_view>
 #include <typeinfo>
+#include <unordered_set>
 
 #include <json/reader.h>
 
@@ -235,9 +237,14 @@ int LoadContext::findObjectJson(const LumarekUniqueId& id, const Json::Value*& o
     if (text.empty()) {
         return eErrorUndefinedObjectId;
     }
+    if (const Json::Value* recent = shortcuts_.find(text)) {
+        out = recent;
+        return eOk;
+    }
     const auto cached = jsonCache.find(text);
     if (cached != jsonCache.end()) {
         out = &cached->second;
+        shortcuts_.remember(text, out);
         return eOk;
     }
     if (storageMode == eSingleFile) {
@@ -258,7 +265,67 @@ int LoadContext::findObjectJson(const LumarekUniqueId& id, const Json::Value*& o
     }
     const auto stored = jsonCache.emplace(text, std::move(object)).first;
     out = &stored->second;
+    shortcuts_.remember(text, out);
     return eOk;
+}
+
+void LoadContext::indexCache() { shortcuts_.index(jsonCache); }
+
+const Json::Value* LoadContext::Shortcuts::find(const std::string& id) const
+{
+    for (std::size_t i = 0; i < kRecent; ++i) {
+        if (recentValues_[i] != nullptr && recentIds_[i] == id) {
+            return recentValues_[i];
+        }
+    }
+    if (slots_.empty()) {
+        return nullptr;
+    }
+    const std::size_t hash = std::hash<std::string_view>()(id);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.entry == nullptr) {
+            return nullptr;
+        }
+        if (slot.hash == hash && slot.entry->first == id) {
+            return &slot.entry->second;
+        }
+    }
+}
+
+void LoadContext::Shortcuts::remember(const std::string& id, const Json::Value* value)
+{
+    recentIds_[nextRecent_] = id;
+    recentValues_[nextRecent_] = value;
+    nextRecent_ = (nextRecent_ + 1) % kRecent;
+}
+
+void LoadContext::Shortcuts::index(const std::map<std::string, Json::Value>& cache)
+{
+    std::size_t size = 16;
+    while (size < 2 * cache.size()) {
+        size *= 2;
+    }
+    std::vector<Slot> slots(size);
+    const std::size_t mask = size - 1;
+    for (const Entry& entry : cache) {
+        const std::size_t hash = std::hash<std::string_view>()(entry.first);
+        std::size_t at = hash & mask;
+        while (slots[at].entry != nullptr) {
+            at = (at + 1) & mask;
+        }
+        slots[at] = Slot{hash, &entry};
+    }
+    slots_ = std::move(slots);
+}
+
+void LoadContext::Shortcuts::clear()
+{
+    for (std::size_t i = 0; i < kRecent; ++i) {
+        recentValues_[i] = nullptr;
+    }
+    std::vector<Slot>().swap(slots_);
 }
 
 const Json::Value& LoadContext::getRelationships(const LumarekUniqueId& id)

@@ -37,6 +37,8 @@ public:
     int getObjectJson(const LumarekUniqueId& id, LumarekJson& out);
     // As getObjectJson, but out points at the cached JSON instead of a copy.
     int findObjectJson(const LumarekUniqueId& id, const Json::Value*& out);
+    // Makes finding the entries now in jsonCache cheaper; what is added later is found as before.
+    void indexCache();
 
     // The "relationships" member of the id's cached object JSON, loaded as getObjectJson does;
     // a null value when there is none or the object cannot be had. Points into the cache, whose
@@ -57,6 +59,7 @@ public:
     EStorageMode storageMode = eFilePerObject;
     // Ordered on purpose: a hashed map measured no faster here. Its large bucket array, freed after
     // the many small JSON nodes, makes the allocator merge all of them at once inside the load.
+    // Entries are added, never removed, while the context lives: what points into it stays valid.
     std::map<std::string, Json::Value> jsonCache;
     // Set by the creator when the data was converted from an older stored form: every unique
     // object read through the context is rewritten at the next save.
@@ -73,6 +76,48 @@ public:
     const std::unordered_map<std::string, bool>* folderListing();
 
 private:
+    // Ways to an entry of jsonCache quicker than the map's own walk, asked before it: the last few
+    // ids found (a read asks for one object's JSON several times in a row) and, once indexCache was
+    // called, a hash table of the entries then present. Both point into this context's own map: a
+    // copied or moved context starts without them, and so does the one moved from.
+    class Shortcuts {
+    public:
+        using Entry = std::map<std::string, Json::Value>::value_type;
+
+        Shortcuts() = default;
+        Shortcuts(const Shortcuts&) noexcept {}
+        Shortcuts(Shortcuts&& other) noexcept { other.clear(); }
+        Shortcuts& operator=(const Shortcuts&) noexcept
+        {
+            clear();
+            return *this;
+        }
+        Shortcuts& operator=(Shortcuts&& other) noexcept
+        {
+            clear();
+            other.clear();
+            return *this;
+        }
+        ~Shortcuts() = default;
+
+        const Json::Value* find(const std::string& id) const;
+        void remember(const std::string& id, const Json::Value* value);
+        void index(const std::map<std::string, Json::Value>& cache);
+        void clear();
+
+    private:
+        static constexpr std::size_t kRecent = 2;
+        std::string recentIds_[kRecent];
+        const Json::Value* recentValues_[kRecent] = {};
+        std::size_t nextRecent_ = 0;
+        struct Slot {
+            std::size_t hash = 0;
+            const Entry* entry = nullptr;
+        };
+        std::vector<Slot> slots_; // open addressing, a power of two long, at most half full
+    };
+    Shortcuts shortcuts_;
+
     bool listingTaken_ = false;
     bool listingUsable_ = false;
     std::unordered_map<std::string, bool> listing_; // name, whether a regular file itself

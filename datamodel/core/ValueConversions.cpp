@@ -303,22 +303,47 @@ int jsonParseErrorCode(const std::string& parserErrors)
     return eErrorSyntax;
 }
 
-bool isValidId(const std::string& text, bool allowUndefined, bool strict)
+namespace {
+
+// Which bytes an id may hold: ASCII letters, digits and '-'.
+struct IdCharacters {
+    bool allowed[256] = {};
+    constexpr IdCharacters()
+    {
+        for (int c = 'a'; c <= 'z'; ++c) {
+            allowed[c] = true;
+        }
+        for (int c = 'A'; c <= 'Z'; ++c) {
+            allowed[c] = true;
+        }
+        for (int c = '0'; c <= '9'; ++c) {
+            allowed[c] = true;
+        }
+        allowed[static_cast<unsigned char>('-')] = true;
+    }
+};
+constexpr IdCharacters kIdCharacters;
+
+} // namespace
+
+bool isValidId(const char* text, std::size_t size, bool allowUndefined, bool strict)
 {
-    if (text.empty()) {
+    if (size == 0) {
         return allowUndefined;
     }
-    if (strict && text.size() > 36) {
+    if (strict && size > 36) {
         return false;
     }
-    for (char c : text) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        const bool digit = c >= '0' && c <= '9';
-        if (!letter && !digit && c != '-') {
-            return false;
-        }
+    bool valid = true;
+    for (std::size_t i = 0; i < size; ++i) {
+        valid &= kIdCharacters.allowed[static_cast<unsigned char>(text[i])];
     }
-    return true;
+    return valid;
+}
+
+bool isValidId(const std::string& text, bool allowUndefined, bool strict)
+{
+    return isValidId(text.data(), text.size(), allowUndefined, strict);
 }
 
 bool parseVersion(LumarekVersion& out, const std::string& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -98,6 +99,7 @@ int jsonParseErrorCode(const std::string& parserErrors);
 // With allowUndefined the empty text is valid; otherwise a valid id is not empty, at most 36 bytes
 // when strict, and only ASCII letters, digits and '-'.
 bool isValidId(const std::string& text, bool allowUndefined, bool strict);
+bool isValidId(const char* text, std::size_t size, bool allowUndefined, bool strict);
 
 // "major.minor.patch" into the three numbers; true on success. Any other text sets all three to -1
 // and gives false. The text member is left alone.

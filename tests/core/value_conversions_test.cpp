@@ -374,6 +374,18 @@ TEST(Ids, ValidityWithBothFlags)
         {"abc def", true, false, false},
         {"caf\xC3\xA9", true, false, false},
         {"a.b", true, true, false},
+        // The neighbours of the accepted ranges, and bytes above ASCII.
+        {"a/", false, true, false},
+        {"a:", false, true, false},
+        {"a@", false, true, false},
+        {"a[", false, true, false},
+        {"a`", false, true, false},
+        {"a{", false, true, false},
+        {"a,", false, true, false},
+        {std::string("a\0b", 3), false, false, false},
+        {"\x80", false, false, false},
+        {"\xFF", false, false, false},
+        {"09azAZ-", false, true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isValidId(c.text, c.allowUndefined, c.strict), c.valid)
