@@ -241,8 +241,9 @@ int LoadContext::findObjectJson(const LumarekUniqueId& id, const Json::Value*& o
         out = recent;
         return eOk;
     }
-    const auto cached = jsonCache.find(text);
-    if (cached != jsonCache.end()) {
+    // Where the id stands or would stand: a file read below is put there without a second walk.
+    const auto cached = jsonCache.lower_bound(text);
+    if (cached != jsonCache.end() && cached->first == text) {
         out = &cached->second;
         shortcuts_.remember(text, out);
         return eOk;
@@ -263,7 +264,7 @@ int LoadContext::findObjectJson(const LumarekUniqueId& id, const Json::Value*& o
     } catch (const Json::Exception&) {
         return eErrorSyntax;
     }
-    const auto stored = jsonCache.emplace(text, std::move(object)).first;
+    const auto stored = jsonCache.emplace_hint(cached, text, std::move(object));
     out = &stored->second;
     shortcuts_.remember(text, out);
     return eOk;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <json/value.h>
@@ -517,16 +518,24 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
     const std::vector<std::string> known = getPropertyNames();
 
     // The attributes' keys but "ExternalData", then the relationships' keys, walked in place. Most
-    // keys are known: they are looked at without a text of their own.
+    // keys are known: they are looked at without a text of their own, and lower-cased into one only
+    // when they hold a capital.
     Json::Value keptAttributes;
     Json::Value keptRelationships;
-    std::string lower;
+    std::string lowered;
+    std::string_view lower;
     const auto isKnown = [&](const char* begin, const char* end) {
-        lower.assign(begin, end);
-        for (char& c : lower) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
+        const auto isCapital = [](char c) { return c >= 'A' && c <= 'Z'; };
+        if (std::any_of(begin, end, isCapital)) {
+            lowered.assign(begin, end);
+            for (char& c : lowered) {
+                if (isCapital(c)) {
+                    c = static_cast<char>(c - 'A' + 'a');
+                }
             }
+            lower = lowered;
+        } else {
+            lower = std::string_view(begin, static_cast<std::size_t>(end - begin));
         }
         return lower == "externalfiles" || lower == "files" || lower == "meshes"
             || std::find(known.begin(), known.end(), lower) != known.end();
@@ -543,15 +552,18 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
     }
     if (relationships.isObject() && !relationships.empty()) {
         for (auto member = relationships.begin(); member != relationships.end(); ++member) {
-            const std::string name = member.name();
-            if (isKnown(name.data(), name.data() + name.size())) {
+            const char* end = nullptr;
+            const char* begin = member.memberName(&end);
+            if (isKnown(begin, end)) {
                 continue;
             }
+            const std::string name(begin, end);
+            const std::string lowerName(lower);
             if (attributes.isMember(name)) {
                 keptAttributes["attributes"][name] = attributes[name];
-            } else if (relationships.isMember(lower)) {
-                if (!isIgnoredRelationshipType(toLowerCase(withoutDots(relatedType(relationships[lower]))))) {
-                    keptRelationships[lower] = relationships[lower];
+            } else if (relationships.isMember(lowerName)) {
+                if (!isIgnoredRelationshipType(toLowerCase(withoutDots(relatedType(relationships[lowerName]))))) {
+                    keptRelationships[lowerName] = relationships[lowerName];
                 }
             }
         }
