@@ -4,8 +4,11 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -340,10 +343,23 @@ JsonProjectWriter::Record& JsonProjectWriter::pending(const std::string& id)
 {
     // An object hands over its values one after another: the last one asked for is asked again.
     if (lastPending_ == nullptr || lastPending_->id != id) {
-        lastPending_ = &records_.get(id);
+        lastPending_ = &recordOf(id);
         lastPending_->hasObject = true;
     }
     return *lastPending_;
+}
+
+JsonProjectWriter::Record& JsonProjectWriter::recordOf(const std::string& id)
+{
+    for (Record* recent : recentRecords_) {
+        if (recent != nullptr && recent->id == id) {
+            return *recent;
+        }
+    }
+    Record& record = records_.get(id);
+    recentRecords_[nextRecent_] = &record;
+    nextRecent_ = (nextRecent_ + 1) % recentRecords_.size();
+    return record;
 }
 
 int JsonProjectWriter::writeObjectFile(LumarekUniqueObject& object, const std::string& typeName, MessageLog* messages)
@@ -424,7 +440,7 @@ int JsonProjectWriter::writeRelationship(const LumarekUniqueId& ownerId, const s
             return messages->addMessage(eErrorInvalidObjectId, MessageTexts::invalidObjectId(owner).c_str(),
                                         ObjectRef{owner, std::string()});
         }
-        record = lastPending_ != nullptr && lastPending_->id == owner ? lastPending_ : &records_.get(owner);
+        record = &recordOf(owner);
         record->idChecked = true;
         lastRelationship_ = nullptr;
     }
@@ -915,6 +931,13 @@ void JsonProjectWriter::Records::grow()
     }
 }
 
+JsonProjectWriter::Records::Records(Records&& other) noexcept
+    : blocks_(std::move(other.blocks_)), size_(std::exchange(other.size_, 0)), slots_(std::move(other.slots_))
+{
+    other.blocks_.clear();
+    other.slots_.clear();
+}
+
 void JsonProjectWriter::Records::clear()
 {
     blocks_.clear();
@@ -1018,56 +1041,128 @@ void JsonProjectWriter::renderObject(const std::string& id, PendingObject& objec
     attributes = JsonObjectText();
 }
 
-int JsonProjectWriter::writeFiles(const std::vector<std::pair<std::string, std::string>>& files, MessageLog* messages)
-{
-    // Most of a large save's time is the system making each file, which other threads can do
-    // meanwhile; a small save is written on this thread. What is reported, and in which order,
-    // does not depend on it.
-    constexpr std::size_t kFilesPerThread = 256;
-    constexpr std::size_t kMostThreads = 4;
-    const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min({kMostThreads, hardware, std::max<std::size_t>(1, files.size() / kFilesPerThread)});
+// The files of a save, written by a few threads while later ones are still being laid out. The
+// lock is held only to hand a file over or to note how it went, never while a file is written.
+class JsonProjectWriter::FileQueue {
+public:
+    FileQueue(const std::string& folder, std::size_t expectedFiles) : folder_(folder)
+    {
+        // Most of a large save's time is the system making each file, which other threads can do
+        // meanwhile; a small save is written on this thread. What is reported, and in which
+        // order, does not depend on it.
+        constexpr std::size_t kFilesPerThread = 256;
+        constexpr std::size_t kMostThreads = 4;
+        const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+        const std::size_t threads =
+            std::min({kMostThreads, hardware, std::max<std::size_t>(1, expectedFiles / kFilesPerThread)});
+        for (std::size_t t = 1; t < threads; ++t) {
+            try {
+                helpers_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break; // No further thread: the ones running and this one write the rest.
+            }
+        }
+    }
+    FileQueue(const FileQueue&) = delete;
+    FileQueue& operator=(const FileQueue&) = delete;
+    // Left early (an escape while laying out): the files not taken yet are not written.
+    ~FileQueue() { close(true); }
 
-    std::vector<char> written(files.size(), 0);
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr escaped;
-    std::atomic<bool> anyEscaped{false};
-    const auto work = [&]() noexcept {
+    void add(std::string name, std::string text)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            files_.emplace_back(std::move(name), std::move(text));
+            written_.push_back(0);
+        }
+        ready_.notify_one();
+    }
+    // Writes what is left with the helpers and waits for them; what escaped a helper, or this
+    // thread, is thrown again.
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
+        }
+        ready_.notify_all();
+        work();
+        close(false);
+        if (escaped_) {
+            std::rethrow_exception(escaped_);
+        }
+    }
+    std::size_t size() const { return files_.size(); }
+    const std::string& name(std::size_t i) const { return files_[i].first; }
+    bool written(std::size_t i) const { return written_[i] != 0; }
+
+private:
+    void close(bool stop)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
+            stopped_ = stopped_ || stop;
+        }
+        ready_.notify_all();
+        for (std::thread& helper : helpers_) {
+            if (helper.joinable()) {
+                helper.join();
+            }
+        }
+    }
+    void work() noexcept
+    {
         try {
-            for (std::size_t i = next++; i < files.size(); i = next++) {
-                written[i] = Ks::OS::writeFileUtf8(joinPath(folder_, files[i].first), files[i].second) ? 1 : 0;
+            for (;;) {
+                const std::pair<std::string, std::string>* file = nullptr;
+                std::size_t index = 0;
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    ready_.wait(lock, [&] { return stopped_ || closed_ || next_ < files_.size(); });
+                    if (stopped_ || next_ >= files_.size()) {
+                        return;
+                    }
+                    index = next_++;
+                    file = &files_[index];
+                }
+                const bool ok = Ks::OS::writeFileUtf8(joinPath(folder_, file->first), file->second);
+                std::lock_guard<std::mutex> lock(mutex_);
+                written_[index] = ok ? 1 : 0;
             }
         } catch (...) {
             // Only the first escape is kept; the other threads stop at their next file.
-            if (!anyEscaped.exchange(true)) {
-                escaped = std::current_exception();
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!escaped_) {
+                escaped_ = std::current_exception();
             }
-            next = files.size();
+            stopped_ = true;
+            ready_.notify_all();
         }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // No further thread: the ones running and this one write the rest.
-        }
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-    if (escaped) {
-        std::rethrow_exception(escaped);
     }
 
+    const std::string& folder_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    // A deque: handing over a file moves none of those being written.
+    std::deque<std::pair<std::string, std::string>> files_;
+    std::deque<char> written_;
+    std::size_t next_ = 0;
+    bool closed_ = false;
+    bool stopped_ = false;
+    std::exception_ptr escaped_;
+    std::vector<std::thread> helpers_;
+};
+
+int JsonProjectWriter::reportFiles(const FileQueue& files, MessageLog* messages)
+{
     int result = eOk;
     for (std::size_t i = 0; i < files.size(); ++i) {
         int code = eOk;
-        if (written[i] != 0) {
-            writtenFiles_.push_back(files[i].first);
+        if (files.written(i)) {
+            writtenFiles_.push_back(files.name(i));
         } else {
-            const std::string path = joinPath(folder_, files[i].first);
+            const std::string path = joinPath(folder_, files.name(i));
             code = messages->addMessage(eErrorCannotSave, ("Cannot write file " + path).c_str(), ObjectRef{});
         }
         if (result == eOk) {
@@ -1086,6 +1181,7 @@ int JsonProjectWriter::finish(MessageLog* messages)
     }
     // Nothing of this save is kept for the next one, also when it failed half way.
     records_.clear();
+    recentRecords_.fill(nullptr);
     for (std::string& skipped : recentSkips_) {
         skipped.clear();
     }
@@ -1107,9 +1203,11 @@ int JsonProjectWriter::finish(MessageLog* messages)
 
 int JsonProjectWriter::finishSave(MessageLog* messages)
 {
-    // Everything is laid out before the first file is written, so that what the folder held is
-    // read before it is replaced.
-    std::vector<std::pair<std::string, std::string>> files;
+    // What the folder held for an id is read before any file of that id is written. The object
+    // files are written while later ones are laid out: laying out an object reads only the files
+    // of its own id and the listing taken when the save began. What reads the files of other ids
+    // is laid out before the first file is written.
+    std::vector<std::pair<std::string, std::string>> laterFiles;
     // Besides the objects that asked for their file, the kept objects written with their owners.
     std::unordered_set<std::string> keptWritten;
     const auto isWritten = [&](const std::string& id) {
@@ -1124,36 +1222,8 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
         anyObject = true;
         render(project);
     };
+    std::vector<const Json::Value*> keptInProject;
 
-    for (Record* file : fileOrder_) {
-        const std::string& id = file->id;
-        PendingObject& object = file->object;
-        // Most objects have nothing but what they received: no merge to make.
-        Relationships merged;
-        RelationshipsView relationships;
-        if (isReceivedOnly(id, *file)) {
-            relationships.received = file;
-        } else {
-            merged = mergedRelationships(id, file);
-            relationships.merged = &merged;
-        }
-        if (mode_ == eSingleFile) {
-            appendToProject([&](std::string& out) { renderObject(id, object, relationships, kObjectLevel, out); });
-            continue;
-        }
-        // A relationships file beside the object file replaces its relationships on load.
-        const bool besideFile = isListed(id, ".relationships.json");
-        std::string besideText = besideFile ? relationshipsFileText(relationships) : std::string();
-        std::string content;
-        content.reserve(object.attributes.sizeHint() + 512);
-        content += kObjectFileStart;
-        renderObject(id, object, relationships, kObjectLevel, content);
-        content += kObjectFileEnd;
-        files.emplace_back(id + ".json", std::move(content));
-        if (besideFile) {
-            files.emplace_back(id + ".relationships.json", std::move(besideText));
-        }
-    }
     if (mode_ == eFilePerObject) {
         // In the order of their ids, as the files have always been written.
         std::vector<Record*> owners;
@@ -1179,7 +1249,7 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
             if (toJson(merged, entries_) != previous) {
                 RelationshipsView relationships;
                 relationships.merged = &merged;
-                files.emplace_back(id + ".relationships.json", relationshipsFileText(relationships));
+                laterFiles.emplace_back(id + ".relationships.json", relationshipsFileText(relationships));
             }
         }
     }
@@ -1195,18 +1265,83 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
             }
             keptWritten.insert(keptId);
             if (mode_ == eSingleFile) {
-                appendToProject([&](std::string& out) { appendJson(out, kept, kObjectLevel); });
+                keptInProject.push_back(&kept);
             } else if (held(keptId) != kept) {
-                files.emplace_back(keptId + ".json", objectFileText(renderJson(kept, kObjectLevel)));
+                laterFiles.emplace_back(keptId + ".json", objectFileText(renderJson(kept, kObjectLevel)));
             }
         }
     }
+
+    FileQueue files(folder_, mode_ == eSingleFile ? 1 : fileOrder_.size() + laterFiles.size());
+    for (Record* file : fileOrder_) {
+        const std::string& id = file->id;
+        PendingObject& object = file->object;
+        // Most objects have nothing but what they received: no merge to make.
+        Relationships merged;
+        RelationshipsView relationships;
+        if (isReceivedOnly(id, *file)) {
+            relationships.received = file;
+        } else {
+            merged = mergedRelationships(id, file);
+            relationships.merged = &merged;
+        }
+        if (mode_ == eSingleFile) {
+            appendToProject([&](std::string& out) { renderObject(id, object, relationships, kObjectLevel, out); });
+            continue;
+        }
+        // A relationships file beside the object file replaces its relationships on load.
+        const bool besideFile = isListed(id, ".relationships.json");
+        std::string besideText = besideFile ? relationshipsFileText(relationships) : std::string();
+        std::string content;
+        content.reserve(object.attributes.sizeHint() + 512);
+        content += kObjectFileStart;
+        renderObject(id, object, relationships, kObjectLevel, content);
+        content += kObjectFileEnd;
+        files.add(id + ".json", std::move(content));
+        if (besideFile) {
+            files.add(id + ".relationships.json", std::move(besideText));
+        }
+    }
+    for (auto& file : laterFiles) {
+        files.add(std::move(file.first), std::move(file.second));
+    }
     if (mode_ == eSingleFile) {
+        for (const Json::Value* kept : keptInProject) {
+            appendToProject([&](std::string& out) { appendJson(out, *kept, kObjectLevel); });
+        }
         project += anyObject ? "\n\t]\n}\n" : "]\n}\n";
-        files.emplace_back(kProjectFileName, std::move(project));
+        files.add(kProjectFileName, std::move(project));
     }
 
-    return writeFiles(files, messages);
+    // Nothing reads the records once the files are laid out: a large save frees them on another
+    // thread while the files are written.
+    constexpr std::size_t kRecordsFreedAside = 4096;
+    struct Releaser {
+        std::thread thread;
+        ~Releaser()
+        {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    } releaser;
+    if (records_.size() >= kRecordsFreedAside) {
+        auto doomed = std::make_unique<std::pair<Records, RelationshipEntries>>(std::move(records_),
+                                                                                 std::move(entries_));
+        entries_ = RelationshipEntries();
+        fileOrder_.clear();
+        lastPending_ = nullptr;
+        lastRelationship_ = nullptr;
+        lastRelationshipOwner_ = nullptr;
+        recentRecords_.fill(nullptr);
+        try {
+            releaser.thread = std::thread([doomed = std::move(doomed)]() mutable { doomed.reset(); });
+        } catch (const std::system_error&) {
+            // No thread: the records go with the lambda that could not be handed over.
+        }
+    }
+    files.finish();
+    return reportFiles(files, messages);
 }
 
 } // namespace Ka::Ldm

@@ -184,6 +184,10 @@ private:
     // The records of a save: stable addresses, one hash look-up per id, freed block by block.
     class Records {
     public:
+        Records() = default;
+        Records(Records&& other) noexcept;
+        Records& operator=(Records&&) = delete;
+        std::size_t size() const { return size_; }
         Record* find(const std::string& id) const;
         Record& get(const std::string& id);
         template <class Visit>
@@ -219,6 +223,7 @@ private:
     int beginSave(LumarekDataModel::MessageLog* messages);
     int finishSave(LumarekDataModel::MessageLog* messages);
     Record& pending(const std::string& id);
+    Record& recordOf(const std::string& id);
     // Where the id's values go; null while they are left out.
     PendingObject* valuesOf(const std::string& id);
     // What the target folder holds for the id (relationships merged in); null when nothing.
@@ -245,15 +250,18 @@ private:
     // Appends the object's text to out, taking what the object handed over.
     void renderObject(const std::string& id, PendingObject& object, const RelationshipsView& relationships,
                       int level, std::string& out);
-    // Writes the files, reports each that could not be written in their order, and lists the
-    // written ones in writtenFiles_ in that order; 0 or the first failure's code.
-    int writeFiles(const std::vector<std::pair<std::string, std::string>>& files,
-                   LumarekDataModel::MessageLog* messages);
+    class FileQueue;
+    // Reports each file that could not be written in their order, and lists the written ones in
+    // writtenFiles_ in that order; 0 or the first failure's code.
+    int reportFiles(const FileQueue& files, LumarekDataModel::MessageLog* messages);
 
     std::string folder_;
     LumarekDataModel::EStorageMode mode_;
     std::uint32_t saveFlags_;
     Records records_;
+    // The records asked for most recently: an object's values come between those of its members.
+    std::array<Record*, 8> recentRecords_{};
+    std::size_t nextRecent_ = 0;
     Record* lastPending_ = nullptr;
     // The objects announced most recently as keeping their files, whose values are left out; an
     // empty text is a free place.
