@@ -4,8 +4,11 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -25,6 +28,8 @@ namespace Ka::Ldm {
 using namespace LumarekDataModel;
 
 namespace {
+
+constexpr std::uint32_t kEndOfEntries = 0xffffffffu;
 
 bool isKnownName(const std::vector<std::string>& known, const std::string& name)
 {
@@ -72,27 +77,27 @@ void appendEntry(std::string& out, const char* id, std::size_t idSize, const std
 
 // Laid out as appendJson lays out {"data": entries}: one array of entries, or the last entry
 // alone for a single relationship.
-template <class Received>
-void appendReceived(std::string& out, const Received& received, int level)
+template <class Received, class Arena>
+void appendReceived(std::string& out, const Received& received, const Arena& arena, int level)
 {
     out += "{\n";
     appendTabs(out, level + 1);
     out += "\"data\": ";
     const int dataLevel = level + 1;
-    const auto& entries = received.entries;
-    if (!received.isArray && !entries.empty()) {
-        const auto& last = entries.back();
-        appendEntry(out, received.ids.data() + last.idBegin, last.idSize, *last.typeName, dataLevel);
-    } else if (entries.empty()) {
+    if (!received.isArray && received.size != 0) {
+        const auto& last = arena.entries[received.last];
+        appendEntry(out, arena.ids.data() + last.idBegin, last.idSize, *last.typeName, dataLevel);
+    } else if (received.size == 0) {
         out += "[]";
     } else {
         out += '[';
         bool first = true;
-        for (const auto& entry : entries) {
+        for (auto i = received.first; i != kEndOfEntries; i = arena.entries[i].next) {
+            const auto& entry = arena.entries[i];
             out += first ? "\n" : ",\n";
             first = false;
             appendTabs(out, dataLevel + 1);
-            appendEntry(out, received.ids.data() + entry.idBegin, entry.idSize, *entry.typeName, dataLevel + 1);
+            appendEntry(out, arena.ids.data() + entry.idBegin, entry.idSize, *entry.typeName, dataLevel + 1);
         }
         out += '\n';
         appendTabs(out, dataLevel);
@@ -103,8 +108,38 @@ void appendReceived(std::string& out, const Received& received, int level)
     out += '}';
 }
 
-template <class Relationships>
-void appendRelationships(std::string& out, const Relationships& relationships, int level)
+// The members of a merge, and the keys an object received when that is all it has.
+template <class Value>
+const std::string& keyOf(const std::pair<std::string, Value>& member)
+{
+    return member.first;
+}
+
+template <class Value>
+const std::string& keyOf(const std::pair<const std::string*, Value>& member)
+{
+    return *member.first;
+}
+
+template <class Value, class Arena>
+void appendMemberValue(std::string& out, const std::pair<std::string, Value>& member, const Arena& arena, int level)
+{
+    if (member.second.received != nullptr) {
+        appendReceived(out, *member.second.received, arena, level);
+    } else {
+        appendJson(out, member.second.kept, level);
+    }
+}
+
+template <class Value, class Arena>
+void appendMemberValue(std::string& out, const std::pair<const std::string*, Value>& member, const Arena& arena,
+                       int level)
+{
+    appendReceived(out, member.second, arena, level);
+}
+
+template <class Members, class Arena>
+void appendRelationships(std::string& out, const Members& relationships, const Arena& arena, int level)
 {
     if (relationships.empty()) {
         out += "{}";
@@ -116,35 +151,23 @@ void appendRelationships(std::string& out, const Relationships& relationships, i
         out += first ? "\n" : ",\n";
         first = false;
         appendTabs(out, level + 1);
-        appendQuotedJsonString(out, member.first);
+        appendQuotedJsonString(out, keyOf(member));
         out += ": ";
-        if (member.second.received != nullptr) {
-            appendReceived(out, *member.second.received, level + 1);
-        } else {
-            appendJson(out, member.second.kept, level + 1);
-        }
+        appendMemberValue(out, member, arena, level + 1);
     }
     out += '\n';
     appendTabs(out, level);
     out += '}';
 }
 
-template <class Relationships>
-std::string relationshipsFileText(const Relationships& relationships)
-{
-    std::string text = "{\n\t\"relationships\": ";
-    appendRelationships(text, relationships, 1);
-    text += "\n}\n";
-    return text;
-}
-
-template <class Received>
-Json::Value receivedJson(const Received& received)
+template <class Received, class Arena>
+Json::Value receivedJson(const Received& received, const Arena& arena)
 {
     Json::Value entries(Json::arrayValue);
-    for (const auto& entry : received.entries) {
+    for (auto i = received.first; i != kEndOfEntries; i = arena.entries[i].next) {
+        const auto& entry = arena.entries[i];
         Json::Value& value = entries.append(Json::Value(Json::objectValue));
-        value["id"] = std::string(received.ids, entry.idBegin, entry.idSize);
+        value["id"] = std::string(arena.ids, entry.idBegin, entry.idSize);
         value["type"] = *entry.typeName;
     }
     Json::Value member(Json::objectValue);
@@ -157,12 +180,12 @@ Json::Value receivedJson(const Received& received)
 }
 
 // The relationships as one JSON value, for comparing them with what the folder holds.
-template <class Relationships>
-Json::Value toJson(const Relationships& relationships)
+template <class Relationships, class Arena>
+Json::Value toJson(const Relationships& relationships, const Arena& arena)
 {
     Json::Value value(Json::objectValue);
     for (const auto& member : relationships) {
-        value[member.first] = member.second.received != nullptr ? receivedJson(*member.second.received)
+        value[member.first] = member.second.received != nullptr ? receivedJson(*member.second.received, arena)
                                                                 : member.second.kept;
     }
     return value;
@@ -185,8 +208,8 @@ bool isSameEntry(const Json::Value& held, const char* id, std::size_t idSize, co
 }
 
 // Whether the held member is exactly {"data": what was received}.
-template <class Received>
-bool isSameAsReceived(const Json::Value& heldMember, const Received& received)
+template <class Received, class Arena>
+bool isSameAsReceived(const Json::Value& heldMember, const Received& received, const Arena& arena)
 {
     static const char dataKey[] = "data";
     const Json::Value* data = heldMember.isObject() && heldMember.size() == 1
@@ -195,18 +218,18 @@ bool isSameAsReceived(const Json::Value& heldMember, const Received& received)
     if (data == nullptr) {
         return false;
     }
-    const auto& entries = received.entries;
-    if (!received.isArray && !entries.empty()) {
-        const auto& last = entries.back();
-        return isSameEntry(*data, received.ids.data() + last.idBegin, last.idSize, *last.typeName);
+    if (!received.isArray && received.size != 0) {
+        const auto& last = arena.entries[received.last];
+        return isSameEntry(*data, arena.ids.data() + last.idBegin, last.idSize, *last.typeName);
     }
-    if (!data->isArray() || data->size() != entries.size()) {
+    if (!data->isArray() || data->size() != received.size) {
         return false;
     }
     // Walked side by side: an index into a JSON array is a look-up of its own.
     auto held = data->begin();
-    for (const auto& entry : entries) {
-        if (!isSameEntry(*held, received.ids.data() + entry.idBegin, entry.idSize, *entry.typeName)) {
+    for (auto i = received.first; i != kEndOfEntries; i = arena.entries[i].next) {
+        const auto& entry = arena.entries[i];
+        if (!isSameEntry(*held, arena.ids.data() + entry.idBegin, entry.idSize, *entry.typeName)) {
             return false;
         }
         ++held;
@@ -275,8 +298,11 @@ int JsonProjectWriter::beginSave(MessageLog* messages)
     }
     held_ = std::make_unique<LoadContext>();
     createLoadContext(folder_, mode_, *held_);
-    heldCache_.clear();
-    storedMarks_.clear();
+    records_.forEach([](Record& record) {
+        record.heldLooked = false;
+        record.held = nullptr;
+        record.marks.reset();
+    });
     outcome_ = std::make_shared<bool>(false);
     rootFailed_ = false;
     // Taken now: what the objects delete while they write themselves was there when the save began.
@@ -305,35 +331,66 @@ std::uint32_t JsonProjectWriter::getSaveFlags() const { return saveFlags_; }
 
 EStorageMode JsonProjectWriter::getStorageMode() const { return mode_; }
 
-JsonProjectWriter::PendingObject& JsonProjectWriter::pending(const std::string& id)
+JsonProjectWriter::ObjectExtras& JsonProjectWriter::PendingObject::madeExtras()
+{
+    if (extras == nullptr) {
+        extras = std::make_unique<ObjectExtras>();
+    }
+    return *extras;
+}
+
+JsonProjectWriter::Record& JsonProjectWriter::pending(const std::string& id)
 {
     // An object hands over its values one after another: the last one asked for is asked again.
-    if (lastPending_ == nullptr || *lastPendingId_ != id) {
-        const auto slot = objects_.try_emplace(id).first;
-        lastPending_ = &slot->second;
-        lastPendingId_ = &slot->first;
+    if (lastPending_ == nullptr || lastPending_->id != id) {
+        lastPending_ = &recordOf(id);
+        lastPending_->hasObject = true;
     }
     return *lastPending_;
 }
 
+JsonProjectWriter::Record& JsonProjectWriter::recordOf(const std::string& id)
+{
+    for (Record* recent : recentRecords_) {
+        if (recent != nullptr && recent->id == id) {
+            return *recent;
+        }
+    }
+    Record& record = records_.get(id);
+    recentRecords_[nextRecent_] = &record;
+    nextRecent_ = (nextRecent_ + 1) % recentRecords_.size();
+    return record;
+}
+
 int JsonProjectWriter::writeObjectFile(LumarekUniqueObject& object, const std::string& typeName, MessageLog* messages)
 {
-    const std::string id = object.getId().toString();
+    const std::string& id = object.getId().toString();
     // The id names the file: nothing but a plain id becomes a file name.
-    if (!isValidId(id, false, true)) {
+    const Record* known = lastPending_ != nullptr && lastPending_->id == id ? lastPending_ : records_.find(id);
+    if ((known == nullptr || !known->idChecked) && !isValidId(id, false, true)) {
         return messages->addMessage(eErrorInvalidObjectId, MessageTexts::invalidObjectId(id).c_str(),
                                     ObjectRef{id, typeName});
     }
-    PendingObject& target = pending(id);
+    Record& record = pending(id);
+    record.idChecked = true;
+    PendingObject& target = record.object;
     if (!target.fileRequested) {
-        fileOrder_.emplace_back(lastPendingId_, &target);
+        fileOrder_.push_back(&record);
     }
     target.fileRequested = true;
-    target.typeName = typeName;
+    target.typeName = &internTypeName(typeName);
 
-    target.externalData = Json::Value();
+    const Json::Value& forward = *object.forwardData.getValue();
+    const Json::Value& forwardRelationships = *object.forwardRelationships.getValue();
+    const bool keepsAny = !object.externalData.empty() || forward.isObject() || !forwardRelationships.isNull() ||
+                          !object.forwardObjects.empty();
+    ObjectExtras* extras = keepsAny ? &target.madeExtras() : target.extras.get();
+    if (extras == nullptr) {
+        return eOk;
+    }
+    extras->externalData = Json::Value();
     for (const auto& group : object.externalData) {
-        Json::Value& entries = target.externalData[group.first];
+        Json::Value& entries = extras->externalData[group.first];
         entries = Json::Value(Json::objectValue);
         for (const auto& entry : group.second) {
             entries[entry.first] = entry.second;
@@ -341,31 +398,30 @@ int JsonProjectWriter::writeObjectFile(LumarekUniqueObject& object, const std::s
     }
 
     // What the object kept from a newer version, without what this version writes itself.
-    target.keptTopLevel = Json::Value();
-    target.keptAttributes = Json::Value();
-    const Json::Value& forward = *object.forwardData.getValue();
+    extras->keptTopLevel = Json::Value();
+    extras->keptAttributes = Json::Value();
     if (forward.isObject()) {
         const std::vector<std::string> known = object.getPropertyNames();
         static const char* const ownMembers[] = {"id", "type", "attributes", "relationships", "datafileattributes"};
         for (const std::string& name : forward.getMemberNames()) {
             const bool own = std::find(std::begin(ownMembers), std::end(ownMembers), name) != std::end(ownMembers);
             if (!own && !isKnownName(known, name)) {
-                target.keptTopLevel[name] = forward[name];
+                extras->keptTopLevel[name] = forward[name];
             }
         }
         const Json::Value& attributes = forward["attributes"];
         if (attributes.isObject()) {
             for (const std::string& name : attributes.getMemberNames()) {
                 if (name != "ExternalData" && !isKnownName(known, name)) {
-                    target.keptAttributes[name] = attributes[name];
+                    extras->keptAttributes[name] = attributes[name];
                 }
             }
         }
     }
-    target.keptRelationships = *object.forwardRelationships.getValue();
-    target.keptObjects.clear();
+    extras->keptRelationships = forwardRelationships;
+    extras->keptObjects.clear();
     for (const LumarekJson& kept : object.forwardObjects) {
-        target.keptObjects.push_back(*kept.getValue());
+        extras->keptObjects.push_back(*kept.getValue());
     }
     return eOk;
 }
@@ -375,14 +431,23 @@ int JsonProjectWriter::writeRelationship(const LumarekUniqueId& ownerId, const s
                                          MessageLog* messages, bool /*incrementalEntry*/)
 {
     const std::string& owner = ownerId.toString();
-    if (!isValidId(owner, false, true)) {
-        return messages->addMessage(eErrorInvalidObjectId, MessageTexts::invalidObjectId(owner).c_str(),
-                                    ObjectRef{owner, std::string()});
+    // An object hands over the entries of all its members one after another: its record and its
+    // fitness to name a file are those of the last call.
+    Record* record = lastRelationshipOwner_ != nullptr && lastRelationshipOwner_->id == owner ? lastRelationshipOwner_
+                                                                                              : nullptr;
+    if (record == nullptr) {
+        if (!isValidId(owner, false, true)) {
+            return messages->addMessage(eErrorInvalidObjectId, MessageTexts::invalidObjectId(owner).c_str(),
+                                        ObjectRef{owner, std::string()});
+        }
+        record = &recordOf(owner);
+        record->idChecked = true;
+        lastRelationship_ = nullptr;
     }
     // An array hands over its entries one after another under one owner and name.
-    if (lastRelationship_ == nullptr || lastRelationshipOwner_ != owner || lastRelationshipName_ != propertyName) {
-        lastRelationship_ = &relationships_[owner][toLowerCase(propertyName)];
-        lastRelationshipOwner_ = owner;
+    if (lastRelationship_ == nullptr || lastRelationshipName_ != propertyName) {
+        lastRelationship_ = &record->relationship(&relationshipKey(propertyName));
+        lastRelationshipOwner_ = record;
         lastRelationshipName_ = propertyName;
     }
     PendingRelationship& relationship = *lastRelationship_;
@@ -392,43 +457,66 @@ int JsonProjectWriter::writeRelationship(const LumarekUniqueId& ownerId, const s
     if (typeName.empty() && targetId.isUndefined()) {
         return eOk;
     }
-    if (!isArray) {
-        relationship.entries.clear();
-        relationship.ids.clear();
-    }
     const std::string& target = targetId.toString();
-    relationship.entries.push_back({relationship.ids.size(), target.size(), &internTypeName(typeName)});
-    relationship.ids += target;
+    const auto index = static_cast<std::uint32_t>(entries_.entries.size());
+    entries_.entries.push_back({entries_.ids.size(), target.size(), &internTypeName(typeName), kNoEntry});
+    entries_.ids += target;
+    // A single relationship keeps its last entry alone.
+    if (!isArray || relationship.size == 0) {
+        relationship.first = index;
+        relationship.size = 0;
+    } else {
+        entries_.entries[relationship.last].next = index;
+    }
+    relationship.last = index;
+    ++relationship.size;
     return eOk;
+}
+
+const std::string& JsonProjectWriter::relationshipKey(const std::string& propertyName)
+{
+    const auto known = keyOfName_.find(propertyName);
+    if (known != keyOfName_.end()) {
+        return *known->second;
+    }
+    const std::string* key = &*relationshipKeys_.insert(toLowerCase(propertyName)).first;
+    keyOfName_.emplace(propertyName, key);
+    return *key;
 }
 
 void JsonProjectWriter::relationshipAsStored(const LumarekUniqueId& ownerId, const std::string& propertyName,
                                              std::size_t entries)
 {
-    StoredMarks::Key& key = storedMarks_[ownerId.toString()].keys[toLowerCase(propertyName)];
+    std::unique_ptr<StoredMarks>& marks = records_.get(ownerId.toString()).marks;
+    if (marks == nullptr) {
+        marks = std::make_unique<StoredMarks>();
+    }
+    StoredMarks::Key& key = marks->keys[relationshipKey(propertyName)];
     key.entries = entries;
     ++key.marks;
 }
 
 void JsonProjectWriter::relationshipLeftAsHeld(const LumarekUniqueId& ownerId, const std::string& /*propertyName*/)
 {
-    storedMarks_[ownerId.toString()].leftAsHeld = true;
+    std::unique_ptr<StoredMarks>& marks = records_.get(ownerId.toString()).marks;
+    if (marks == nullptr) {
+        marks = std::make_unique<StoredMarks>();
+    }
+    marks->leftAsHeld = true;
 }
 
 std::shared_ptr<const bool> JsonProjectWriter::saveOutcome() const { return outcome_; }
 
-bool JsonProjectWriter::receivedAsStored(const std::string& id,
-                                         const std::map<std::string, PendingRelationship>& received) const
+bool JsonProjectWriter::receivedAsStored(const Record& record) const
 {
-    const auto marks = storedMarks_.find(id);
-    if (marks == storedMarks_.end() || marks->second.leftAsHeld) {
+    const StoredMarks* marks = record.marks.get();
+    if (marks == nullptr || marks->leftAsHeld) {
         return false;
     }
     // A key two members handed over (two objects under one id) is what neither read.
-    for (const auto& key : received) {
-        const auto marked = marks->second.keys.find(key.first);
-        if (marked == marks->second.keys.end() || marked->second.marks != 1 ||
-            marked->second.entries != key.second.calls) {
+    for (const auto& key : record.relationships) {
+        const auto marked = marks->keys.find(*key.first);
+        if (marked == marks->keys.end() || marked->second.marks != 1 || marked->second.entries != key.second.calls) {
             return false;
         }
     }
@@ -446,8 +534,8 @@ const std::string& JsonProjectWriter::internTypeName(const std::string& typeName
 
 JsonProjectWriter::PendingObject* JsonProjectWriter::valuesOf(const std::string& id)
 {
-    if (lastPending_ != nullptr && *lastPendingId_ == id) {
-        return lastPending_;
+    if (lastPending_ != nullptr && lastPending_->id == id) {
+        return &lastPending_->object;
     }
     if (lastSkipped_ != nullptr && *lastSkipped_ == id) {
         return nullptr;
@@ -458,7 +546,7 @@ JsonProjectWriter::PendingObject* JsonProjectWriter::valuesOf(const std::string&
             return nullptr;
         }
     }
-    return &pending(id);
+    return &pending(id).object;
 }
 
 void JsonProjectWriter::beginObjectValues(const LumarekUniqueId& objectId, bool fileWritten)
@@ -477,7 +565,11 @@ void JsonProjectWriter::beginObjectValues(const LumarekUniqueId& objectId, bool 
     // One that already handed over values keeps them. An object hands over its values while it
     // writes itself, so the most recent ones are enough to remember: one forgotten keeps its values
     // as any object does.
-    if (id.empty() || (lastPending_ != nullptr && *lastPendingId_ == id) || objects_.count(id) != 0) {
+    if (id.empty() || (lastPending_ != nullptr && lastPending_->id == id)) {
+        return;
+    }
+    const Record* record = records_.find(id);
+    if (record != nullptr && record->hasObject) {
         return;
     }
     std::string& slot = recentSkips_[nextSkip_];
@@ -564,7 +656,7 @@ int JsonProjectWriter::writeDataFileAttribute(const LumarekUniqueId& objectId, c
                                               const std::string& text)
 {
     if (PendingObject* target = valuesOf(objectId.toString())) {
-        target->dataFileAttributes[key] = text;
+        target->madeExtras().dataFileAttributes[key] = text;
     }
     return eOk;
 }
@@ -581,9 +673,9 @@ const Json::Value& JsonProjectWriter::held(const std::string& id)
     if (held_ == nullptr || (mode_ == eSingleFile ? held_->jsonCache.empty() : !isListed(id, ".json"))) {
         return nullJson();
     }
-    const auto cached = heldCache_.find(id);
-    if (cached != heldCache_.end()) {
-        return *cached->second;
+    Record& record = records_.get(id);
+    if (record.heldLooked) {
+        return *record.held;
     }
     const Json::Value* found = &nullJson();
     // Taken in place from the load context's cache: a copy of a large object would cost as much as
@@ -593,7 +685,9 @@ const Json::Value& JsonProjectWriter::held(const std::string& id)
     if (lookup.assign(id) && held_->findObjectJson(lookup, stored) == eOk && stored != nullptr) {
         found = stored;
     }
-    return *heldCache_.emplace(id, found).first->second;
+    record.heldLooked = true;
+    record.held = found;
+    return *found;
 }
 
 bool JsonProjectWriter::isListed(const std::string& id, const char* suffix) const
@@ -619,8 +713,8 @@ bool JsonProjectWriter::isListed(const std::string& id, const char* suffix) cons
 
 bool JsonProjectWriter::isPresent(const std::string& id)
 {
-    const auto object = objects_.find(id);
-    if (object != objects_.end() && object->second.fileRequested) {
+    const Record* record = records_.find(id);
+    if (record != nullptr && record->object.fileRequested) {
         return true;
     }
     if (held_ == nullptr) {
@@ -662,12 +756,12 @@ void JsonProjectWriter::Relationships::erase(const std::string& key)
     }
 }
 
-JsonProjectWriter::Relationships JsonProjectWriter::mergedRelationships(const std::string& id,
-                                                                       const PendingObject* object)
+JsonProjectWriter::Relationships JsonProjectWriter::mergedRelationships(const std::string& id, const Record* record)
 {
     Relationships merged;
-    if (object != nullptr && object->keptRelationships.isObject()) {
-        const Json::Value& kept = object->keptRelationships;
+    const ObjectExtras* extras = record != nullptr ? record->object.extras.get() : nullptr;
+    if (extras != nullptr && extras->keptRelationships.isObject()) {
+        const Json::Value& kept = extras->keptRelationships;
         for (auto it = kept.begin(); it != kept.end(); ++it) {
             merged[it.name()].kept = *it;
         }
@@ -716,10 +810,9 @@ JsonProjectWriter::Relationships JsonProjectWriter::mergedRelationships(const st
             merged[key].kept = heldMember;
         }
     }
-    const auto received = relationships_.find(id);
-    if (received != relationships_.end()) {
-        for (const auto& entry : received->second) {
-            RelationshipMember& member = merged[entry.first];
+    if (record != nullptr) {
+        for (const auto& entry : record->relationships) {
+            RelationshipMember& member = merged[*entry.first];
             member.kept = Json::Value();
             member.received = &entry.second;
         }
@@ -727,21 +820,144 @@ JsonProjectWriter::Relationships JsonProjectWriter::mergedRelationships(const st
     return merged;
 }
 
-bool JsonProjectWriter::keepsHeldRelationships(const std::string& id, const Json::Value& heldRelationships,
-                                               const std::map<std::string, PendingRelationship>& received)
+bool JsonProjectWriter::isReceivedOnly(const std::string& id, const Record& record)
 {
-    const auto object = objects_.find(id);
+    if (record.object.extras != nullptr && record.object.extras->keptRelationships.isObject()) {
+        return false;
+    }
+    const Json::Value& heldObject = held(id);
+    return !heldObject.isObject() || !heldObject["relationships"].isObject();
+}
+
+bool JsonProjectWriter::RelationshipsView::empty() const
+{
+    return merged != nullptr ? merged->empty() : received == nullptr || received->relationships.empty();
+}
+
+void JsonProjectWriter::appendRelationshipsOf(std::string& out, const RelationshipsView& relationships,
+                                              int level) const
+{
+    static_assert(kNoEntry == kEndOfEntries, "one end of the entry lists");
+    if (relationships.merged != nullptr) {
+        appendRelationships(out, *relationships.merged, entries_, level);
+    } else if (relationships.received != nullptr) {
+        appendRelationships(out, relationships.received->relationships, entries_, level);
+    } else {
+        out += "{}";
+    }
+}
+
+std::string JsonProjectWriter::relationshipsFileText(const RelationshipsView& relationships) const
+{
+    std::string text = "{\n\t\"relationships\": ";
+    appendRelationshipsOf(text, relationships, 1);
+    text += "\n}\n";
+    return text;
+}
+
+JsonProjectWriter::PendingRelationship& JsonProjectWriter::Record::relationship(const std::string* key)
+{
+    // Keys mostly come in order: the place is then at the end.
+    auto place = relationships.end();
+    if (!relationships.empty() && !(*relationships.back().first < *key)) {
+        place = std::lower_bound(relationships.begin(), relationships.end(), *key,
+                                 [](const auto& member, const std::string& wanted) { return *member.first < wanted; });
+    }
+    if (place != relationships.end() && place->first == key) {
+        return place->second;
+    }
+    return relationships.insert(place, {key, PendingRelationship{}})->second;
+}
+
+const JsonProjectWriter::PendingRelationship* JsonProjectWriter::Record::findRelationship(const std::string& key) const
+{
+    const auto place = std::lower_bound(relationships.begin(), relationships.end(), key,
+                                        [](const auto& member, const std::string& wanted) { return *member.first < wanted; });
+    return place != relationships.end() && *place->first == key ? &place->second : nullptr;
+}
+
+std::size_t JsonProjectWriter::Records::slotOf(const std::string& id, std::size_t hash) const
+{
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (slots_[slot].record != nullptr && (slots_[slot].hash != hash || slots_[slot].record->id != id)) {
+        slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
+JsonProjectWriter::Record* JsonProjectWriter::Records::find(const std::string& id) const
+{
+    if (slots_.empty()) {
+        return nullptr;
+    }
+    return slots_[slotOf(id, std::hash<std::string>{}(id))].record;
+}
+
+JsonProjectWriter::Record& JsonProjectWriter::Records::get(const std::string& id)
+{
+    if ((size_ + 1) * 2 > slots_.size()) {
+        grow();
+    }
+    const std::size_t hash = std::hash<std::string>{}(id);
+    const std::size_t slot = slotOf(id, hash);
+    if (slots_[slot].record != nullptr) {
+        return *slots_[slot].record;
+    }
+    if (size_ == blocks_.size() * kBlock) {
+        blocks_.push_back(std::make_unique<Record[]>(kBlock));
+    }
+    Record& record = blocks_[size_ / kBlock][size_ % kBlock];
+    ++size_;
+    record.id = id;
+    record.hash = hash;
+    slots_[slot] = Slot{hash, &record};
+    return record;
+}
+
+void JsonProjectWriter::Records::grow()
+{
+    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& entry : old) {
+        if (entry.record != nullptr) {
+            std::size_t slot = entry.hash & mask;
+            while (slots_[slot].record != nullptr) {
+                slot = (slot + 1) & mask;
+            }
+            slots_[slot] = entry;
+        }
+    }
+}
+
+JsonProjectWriter::Records::Records(Records&& other) noexcept
+    : blocks_(std::move(other.blocks_)), size_(std::exchange(other.size_, 0)), slots_(std::move(other.slots_))
+{
+    other.blocks_.clear();
+    other.slots_.clear();
+}
+
+void JsonProjectWriter::Records::clear()
+{
+    blocks_.clear();
+    size_ = 0;
+    slots_.clear();
+}
+
+bool JsonProjectWriter::keepsHeldRelationships(const Record& record, const Json::Value& heldRelationships)
+{
     if (!heldRelationships.isObject() ||
-        (object != objects_.end() && !object->second.keptRelationships.isNull())) {
+        (record.hasObject && record.object.extras != nullptr && !record.object.extras->keptRelationships.isNull())) {
         return false;
     }
     std::size_t receivedKeys = 0;
     for (auto it = heldRelationships.begin(); it != heldRelationships.end(); ++it) {
         const Json::Value& heldMember = *it;
-        const auto fresh = received.find(it.name());
-        if (fresh != received.end()) {
+        const PendingRelationship* fresh = record.findRelationship(it.name());
+        if (fresh != nullptr) {
             ++receivedKeys;
-            if (!isSameAsReceived(heldMember, fresh->second)) {
+            if (!isSameAsReceived(heldMember, *fresh, entries_)) {
                 return false;
             }
             continue;
@@ -768,24 +984,25 @@ bool JsonProjectWriter::keepsHeldRelationships(const std::string& id, const Json
             }
         }
     }
-    return receivedKeys == received.size();
+    return receivedKeys == record.relationships.size();
 }
 
-void JsonProjectWriter::renderObject(const std::string& id, PendingObject& object, const Relationships& relationships,
-                                     int level, std::string& out)
+void JsonProjectWriter::renderObject(const std::string& id, PendingObject& object,
+                                     const RelationshipsView& relationships, int level, std::string& out)
 {
     // Each object is rendered once per save: what it handed over moves into the text, which is
     // appended to out member by member.
     JsonObjectText& attributes = object.attributes;
-    if (object.keptAttributes.isObject()) {
-        for (const std::string& name : object.keptAttributes.getMemberNames()) {
+    ObjectExtras* extras = object.extras.get();
+    if (extras != nullptr && extras->keptAttributes.isObject()) {
+        for (const std::string& name : extras->keptAttributes.getMemberNames()) {
             if (!attributes.has(name)) {
-                attributes.set(name, std::move(object.keptAttributes[name]));
+                attributes.set(name, std::move(extras->keptAttributes[name]));
             }
         }
     }
-    if (object.externalData.isObject() && !object.externalData.empty()) {
-        attributes.set("ExternalData", std::move(object.externalData));
+    if (extras != nullptr && extras->externalData.isObject() && !extras->externalData.empty()) {
+        attributes.set("ExternalData", std::move(extras->externalData));
     }
 
     bool first = true;
@@ -797,8 +1014,8 @@ void JsonProjectWriter::renderObject(const std::string& id, PendingObject& objec
         out += ": ";
     };
     out += '{';
-    if (object.keptTopLevel.isObject()) {
-        for (auto it = object.keptTopLevel.begin(); it != object.keptTopLevel.end(); ++it) {
+    if (extras != nullptr && extras->keptTopLevel.isObject()) {
+        for (auto it = extras->keptTopLevel.begin(); it != extras->keptTopLevel.end(); ++it) {
             beginMember(it.name());
             appendJson(out, *it, level + 1);
         }
@@ -806,16 +1023,17 @@ void JsonProjectWriter::renderObject(const std::string& id, PendingObject& objec
     beginMember("id");
     appendQuotedJsonString(out, id);
     beginMember("type");
-    appendQuotedJsonString(out, object.typeName);
+    static const std::string noTypeName;
+    appendQuotedJsonString(out, object.typeName != nullptr ? *object.typeName : noTypeName);
     beginMember("attributes");
     attributes.appendTo(out, level + 1);
     if (!relationships.empty()) {
         beginMember("relationships");
-        appendRelationships(out, relationships, level + 1);
+        appendRelationshipsOf(out, relationships, level + 1);
     }
-    if (object.dataFileAttributes.isObject() && !object.dataFileAttributes.empty()) {
+    if (extras != nullptr && extras->dataFileAttributes.isObject() && !extras->dataFileAttributes.empty()) {
         beginMember("datafileattributes");
-        appendJson(out, object.dataFileAttributes, level + 1);
+        appendJson(out, extras->dataFileAttributes, level + 1);
     }
     out += '\n';
     out.append(static_cast<std::size_t>(level), '\t');
@@ -823,56 +1041,128 @@ void JsonProjectWriter::renderObject(const std::string& id, PendingObject& objec
     attributes = JsonObjectText();
 }
 
-int JsonProjectWriter::writeFiles(const std::vector<std::pair<std::string, std::string>>& files, MessageLog* messages)
-{
-    // Most of a large save's time is the system making each file, which other threads can do
-    // meanwhile; a small save is written on this thread. What is reported, and in which order,
-    // does not depend on it.
-    constexpr std::size_t kFilesPerThread = 256;
-    constexpr std::size_t kMostThreads = 4;
-    const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min({kMostThreads, hardware, std::max<std::size_t>(1, files.size() / kFilesPerThread)});
+// The files of a save, written by a few threads while later ones are still being laid out. The
+// lock is held only to hand a file over or to note how it went, never while a file is written.
+class JsonProjectWriter::FileQueue {
+public:
+    FileQueue(const std::string& folder, std::size_t expectedFiles) : folder_(folder)
+    {
+        // Most of a large save's time is the system making each file, which other threads can do
+        // meanwhile; a small save is written on this thread. What is reported, and in which
+        // order, does not depend on it.
+        constexpr std::size_t kFilesPerThread = 256;
+        constexpr std::size_t kMostThreads = 4;
+        const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+        const std::size_t threads =
+            std::min({kMostThreads, hardware, std::max<std::size_t>(1, expectedFiles / kFilesPerThread)});
+        for (std::size_t t = 1; t < threads; ++t) {
+            try {
+                helpers_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break; // No further thread: the ones running and this one write the rest.
+            }
+        }
+    }
+    FileQueue(const FileQueue&) = delete;
+    FileQueue& operator=(const FileQueue&) = delete;
+    // Left early (an escape while laying out): the files not taken yet are not written.
+    ~FileQueue() { close(true); }
 
-    std::vector<char> written(files.size(), 0);
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr escaped;
-    std::atomic<bool> anyEscaped{false};
-    const auto work = [&]() noexcept {
+    void add(std::string name, std::string text)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            files_.emplace_back(std::move(name), std::move(text));
+            written_.push_back(0);
+        }
+        ready_.notify_one();
+    }
+    // Writes what is left with the helpers and waits for them; what escaped a helper, or this
+    // thread, is thrown again.
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
+        }
+        ready_.notify_all();
+        work();
+        close(false);
+        if (escaped_) {
+            std::rethrow_exception(escaped_);
+        }
+    }
+    std::size_t size() const { return files_.size(); }
+    const std::string& name(std::size_t i) const { return files_[i].first; }
+    bool written(std::size_t i) const { return written_[i] != 0; }
+
+private:
+    void close(bool stop)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
+            stopped_ = stopped_ || stop;
+        }
+        ready_.notify_all();
+        for (std::thread& helper : helpers_) {
+            if (helper.joinable()) {
+                helper.join();
+            }
+        }
+    }
+    void work() noexcept
+    {
         try {
-            for (std::size_t i = next++; i < files.size(); i = next++) {
-                written[i] = Ks::OS::writeFileUtf8(joinPath(folder_, files[i].first), files[i].second) ? 1 : 0;
+            for (;;) {
+                const std::pair<std::string, std::string>* file = nullptr;
+                std::size_t index = 0;
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    ready_.wait(lock, [&] { return stopped_ || closed_ || next_ < files_.size(); });
+                    if (stopped_ || next_ >= files_.size()) {
+                        return;
+                    }
+                    index = next_++;
+                    file = &files_[index];
+                }
+                const bool ok = Ks::OS::writeFileUtf8(joinPath(folder_, file->first), file->second);
+                std::lock_guard<std::mutex> lock(mutex_);
+                written_[index] = ok ? 1 : 0;
             }
         } catch (...) {
             // Only the first escape is kept; the other threads stop at their next file.
-            if (!anyEscaped.exchange(true)) {
-                escaped = std::current_exception();
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!escaped_) {
+                escaped_ = std::current_exception();
             }
-            next = files.size();
+            stopped_ = true;
+            ready_.notify_all();
         }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // No further thread: the ones running and this one write the rest.
-        }
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-    if (escaped) {
-        std::rethrow_exception(escaped);
     }
 
+    const std::string& folder_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    // A deque: handing over a file moves none of those being written.
+    std::deque<std::pair<std::string, std::string>> files_;
+    std::deque<char> written_;
+    std::size_t next_ = 0;
+    bool closed_ = false;
+    bool stopped_ = false;
+    std::exception_ptr escaped_;
+    std::vector<std::thread> helpers_;
+};
+
+int JsonProjectWriter::reportFiles(const FileQueue& files, MessageLog* messages)
+{
     int result = eOk;
     for (std::size_t i = 0; i < files.size(); ++i) {
         int code = eOk;
-        if (written[i] != 0) {
-            writtenFiles_.push_back(files[i].first);
+        if (files.written(i)) {
+            writtenFiles_.push_back(files.name(i));
         } else {
-            const std::string path = joinPath(folder_, files[i].first);
+            const std::string path = joinPath(folder_, files.name(i));
             code = messages->addMessage(eErrorCannotSave, ("Cannot write file " + path).c_str(), ObjectRef{});
         }
         if (result == eOk) {
@@ -889,24 +1179,23 @@ int JsonProjectWriter::finish(MessageLog* messages)
         *outcome_ = code == eOk && !rootFailed_;
         outcome_.reset();
     }
-    storedMarks_.clear();
     // Nothing of this save is kept for the next one, also when it failed half way.
-    objects_.clear();
+    records_.clear();
+    recentRecords_.fill(nullptr);
     for (std::string& skipped : recentSkips_) {
         skipped.clear();
     }
     lastSkipped_ = nullptr;
     lastPending_ = nullptr;
-    lastPendingId_ = nullptr;
     lastRelationship_ = nullptr;
+    lastRelationshipOwner_ = nullptr;
     saveRoots.clear();
     rootsWalked = false;
     idsReachedFromRoots.clear();
     fileOrder_.clear();
-    relationships_.clear();
+    entries_ = RelationshipEntries();
     typeNames_.clear();
     lastTypeName_ = nullptr;
-    heldCache_.clear();
     listing_ = nullptr;
     held_.reset();
     return code;
@@ -914,14 +1203,16 @@ int JsonProjectWriter::finish(MessageLog* messages)
 
 int JsonProjectWriter::finishSave(MessageLog* messages)
 {
-    // Everything is laid out before the first file is written, so that what the folder held is
-    // read before it is replaced.
-    std::vector<std::pair<std::string, std::string>> files;
+    // What the folder held for an id is read before any file of that id is written. The object
+    // files are written while later ones are laid out: laying out an object reads only the files
+    // of its own id and the listing taken when the save began. What reads the files of other ids
+    // is laid out before the first file is written.
+    std::vector<std::pair<std::string, std::string>> laterFiles;
     // Besides the objects that asked for their file, the kept objects written with their owners.
     std::unordered_set<std::string> keptWritten;
     const auto isWritten = [&](const std::string& id) {
-        const auto object = objects_.find(id);
-        return (object != objects_.end() && object->second.fileRequested) || keptWritten.count(id) != 0;
+        const Record* record = records_.find(id);
+        return (record != nullptr && record->object.fileRequested) || keptWritten.count(id) != 0;
     };
     // The single file's objects are appended to its text as they are rendered.
     std::string project = "{\n\t\"data\": [";
@@ -931,11 +1222,69 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
         anyObject = true;
         render(project);
     };
+    std::vector<const Json::Value*> keptInProject;
 
-    for (const auto& file : fileOrder_) {
-        const std::string& id = *file.first;
-        PendingObject& object = *file.second;
-        const Relationships relationships = mergedRelationships(id, &object);
+    if (mode_ == eFilePerObject) {
+        // In the order of their ids, as the files have always been written.
+        std::vector<Record*> owners;
+        records_.forEach([&](Record& record) {
+            if (!record.relationships.empty() && !isWritten(record.id)) {
+                owners.push_back(&record);
+            }
+        });
+        std::sort(owners.begin(), owners.end(), [](const Record* a, const Record* b) { return a->id < b->id; });
+        for (Record* owner : owners) {
+            const std::string& id = owner->id;
+            // Its members vouch that the folder holds what they handed over: nothing to read.
+            if (receivedAsStored(*owner) || held(id).isNull()) {
+                continue;
+            }
+            const Json::Value& heldRelationships = held(id)["relationships"];
+            if (keepsHeldRelationships(*owner, heldRelationships)) {
+                continue;
+            }
+            Relationships merged = mergedRelationships(id, owner);
+            static const Json::Value noRelationships(Json::objectValue);
+            const Json::Value& previous = heldRelationships.isObject() ? heldRelationships : noRelationships;
+            if (toJson(merged, entries_) != previous) {
+                RelationshipsView relationships;
+                relationships.merged = &merged;
+                laterFiles.emplace_back(id + ".relationships.json", relationshipsFileText(relationships));
+            }
+        }
+    }
+    // The objects that unknown data leads to go back with their owners.
+    for (Record* file : fileOrder_) {
+        if (file->object.extras == nullptr) {
+            continue;
+        }
+        for (const Json::Value& kept : file->object.extras->keptObjects) {
+            const std::string keptId = stringMember(kept, "id");
+            if (!isValidId(keptId, false, true) || isWritten(keptId)) {
+                continue;
+            }
+            keptWritten.insert(keptId);
+            if (mode_ == eSingleFile) {
+                keptInProject.push_back(&kept);
+            } else if (held(keptId) != kept) {
+                laterFiles.emplace_back(keptId + ".json", objectFileText(renderJson(kept, kObjectLevel)));
+            }
+        }
+    }
+
+    FileQueue files(folder_, mode_ == eSingleFile ? 1 : fileOrder_.size() + laterFiles.size());
+    for (Record* file : fileOrder_) {
+        const std::string& id = file->id;
+        PendingObject& object = file->object;
+        // Most objects have nothing but what they received: no merge to make.
+        Relationships merged;
+        RelationshipsView relationships;
+        if (isReceivedOnly(id, *file)) {
+            relationships.received = file;
+        } else {
+            merged = mergedRelationships(id, file);
+            relationships.merged = &merged;
+        }
         if (mode_ == eSingleFile) {
             appendToProject([&](std::string& out) { renderObject(id, object, relationships, kObjectLevel, out); });
             continue;
@@ -948,62 +1297,51 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
         content += kObjectFileStart;
         renderObject(id, object, relationships, kObjectLevel, content);
         content += kObjectFileEnd;
-        files.emplace_back(id + ".json", std::move(content));
+        files.add(id + ".json", std::move(content));
         if (besideFile) {
-            files.emplace_back(id + ".relationships.json", std::move(besideText));
+            files.add(id + ".relationships.json", std::move(besideText));
         }
     }
-    if (mode_ == eFilePerObject) {
-        // In the order of their ids, as the files have always been written.
-        std::vector<const decltype(relationships_)::value_type*> owners;
-        for (const auto& owner : relationships_) {
-            if (!isWritten(owner.first)) {
-                owners.push_back(&owner);
-            }
-        }
-        std::sort(owners.begin(), owners.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-        for (const auto* ownerEntry : owners) {
-            const auto& owner = *ownerEntry;
-            const std::string& id = owner.first;
-            // Its members vouch that the folder holds what they handed over: nothing to read.
-            if (receivedAsStored(id, owner.second) || held(id).isNull()) {
-                continue;
-            }
-            const Json::Value& heldRelationships = held(id)["relationships"];
-            if (keepsHeldRelationships(id, heldRelationships, owner.second)) {
-                continue;
-            }
-            const auto object = objects_.find(id);
-            const Relationships relationships =
-                mergedRelationships(id, object != objects_.end() ? &object->second : nullptr);
-            static const Json::Value noRelationships(Json::objectValue);
-            const Json::Value& previous = heldRelationships.isObject() ? heldRelationships : noRelationships;
-            if (toJson(relationships) != previous) {
-                files.emplace_back(id + ".relationships.json", relationshipsFileText(relationships));
-            }
-        }
-    }
-    // The objects that unknown data leads to go back with their owners.
-    for (const auto& file : fileOrder_) {
-        for (const Json::Value& kept : file.second->keptObjects) {
-            const std::string keptId = stringMember(kept, "id");
-            if (!isValidId(keptId, false, true) || isWritten(keptId)) {
-                continue;
-            }
-            keptWritten.insert(keptId);
-            if (mode_ == eSingleFile) {
-                appendToProject([&](std::string& out) { appendJson(out, kept, kObjectLevel); });
-            } else if (held(keptId) != kept) {
-                files.emplace_back(keptId + ".json", objectFileText(renderJson(kept, kObjectLevel)));
-            }
-        }
+    for (auto& file : laterFiles) {
+        files.add(std::move(file.first), std::move(file.second));
     }
     if (mode_ == eSingleFile) {
+        for (const Json::Value* kept : keptInProject) {
+            appendToProject([&](std::string& out) { appendJson(out, *kept, kObjectLevel); });
+        }
         project += anyObject ? "\n\t]\n}\n" : "]\n}\n";
-        files.emplace_back(kProjectFileName, std::move(project));
+        files.add(kProjectFileName, std::move(project));
     }
 
-    return writeFiles(files, messages);
+    // Nothing reads the records once the files are laid out: a large save frees them on another
+    // thread while the files are written.
+    constexpr std::size_t kRecordsFreedAside = 4096;
+    struct Releaser {
+        std::thread thread;
+        ~Releaser()
+        {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    } releaser;
+    if (records_.size() >= kRecordsFreedAside) {
+        auto doomed = std::make_unique<std::pair<Records, RelationshipEntries>>(std::move(records_),
+                                                                                 std::move(entries_));
+        entries_ = RelationshipEntries();
+        fileOrder_.clear();
+        lastPending_ = nullptr;
+        lastRelationship_ = nullptr;
+        lastRelationshipOwner_ = nullptr;
+        recentRecords_.fill(nullptr);
+        try {
+            releaser.thread = std::thread([doomed = std::move(doomed)]() mutable { doomed.reset(); });
+        } catch (const std::system_error&) {
+            // No thread: the records go with the lambda that could not be handed over.
+        }
+    }
+    files.finish();
+    return reportFiles(files, messages);
 }
 
 } // namespace Ka::Ldm

@@ -88,11 +88,10 @@ public:
     std::shared_ptr<const bool> saveOutcome() const override;
 
 private:
-    struct PendingObject {
-        JsonObjectText attributes;
+    // What an object kept from a newer version, and its data-file attributes: most objects have
+    // none of it, so it is made for the few that do.
+    struct ObjectExtras {
         Json::Value dataFileAttributes;
-        bool fileRequested = false;
-        std::string typeName;
         // Kept from a newer version: top-level members and attributes this version does not know.
         Json::Value keptTopLevel;
         Json::Value keptAttributes;
@@ -100,18 +99,36 @@ private:
         std::vector<Json::Value> keptObjects;
         Json::Value externalData;
     };
-    // The entries received for one key: the ids side by side in one text, each with its type name.
+    struct PendingObject {
+        JsonObjectText attributes;
+        std::unique_ptr<ObjectExtras> extras;
+        // One of typeNames_.
+        const std::string* typeName = nullptr;
+        bool fileRequested = false;
+
+        ObjectExtras& madeExtras();
+    };
+    // One received entry; the entries of a key are linked in the order received, their ids side
+    // by side in one text of the save.
+    struct RelationshipEntry {
+        std::size_t idBegin;
+        std::size_t idSize;
+        const std::string* typeName;
+        std::uint32_t next;
+    };
+    static constexpr std::uint32_t kNoEntry = 0xffffffffu;
+    struct RelationshipEntries {
+        std::string ids;
+        std::vector<RelationshipEntry> entries;
+    };
+    // The entries received for one key.
     struct PendingRelationship {
-        struct Entry {
-            std::size_t idBegin;
-            std::size_t idSize;
-            const std::string* typeName;
-        };
         bool isArray = false;
         // Every call for the key, the one of an emptied array included.
         std::size_t calls = 0;
-        std::string ids;
-        std::vector<Entry> entries;
+        std::size_t size = 0;
+        std::uint32_t first = kNoEntry;
+        std::uint32_t last = kNoEntry;
     };
     // One key of an object's relationships as written: what the folder or the object kept, or the
     // entries received in this save.
@@ -145,9 +162,68 @@ private:
         std::map<std::string, Key> keys;
     };
 
+    // Everything the save holds for one id: what it handed over as an object, the entries it
+    // received as an owner, what its members said about them and what the folder holds for it.
+    struct Record {
+        std::string id;
+        std::size_t hash = 0;
+        // Whether it handed over values or asked for its file.
+        bool hasObject = false;
+        // Whether the id was found fit to name a file.
+        bool idChecked = false;
+        bool heldLooked = false;
+        const Json::Value* held = nullptr;
+        PendingObject object;
+        // Received keys (one of relationshipKeys_ each) in key order.
+        std::vector<std::pair<const std::string*, PendingRelationship>> relationships;
+        std::unique_ptr<StoredMarks> marks;
+
+        PendingRelationship& relationship(const std::string* key);
+        const PendingRelationship* findRelationship(const std::string& key) const;
+    };
+    // The records of a save: stable addresses, one hash look-up per id, freed block by block.
+    class Records {
+    public:
+        Records() = default;
+        Records(Records&& other) noexcept;
+        Records& operator=(Records&&) = delete;
+        std::size_t size() const { return size_; }
+        Record* find(const std::string& id) const;
+        Record& get(const std::string& id);
+        template <class Visit>
+        void forEach(Visit&& visit)
+        {
+            for (std::size_t i = 0; i < size_; ++i) {
+                visit(blocks_[i / kBlock][i % kBlock]);
+            }
+        }
+        void clear();
+
+    private:
+        static constexpr std::size_t kBlock = 512;
+        std::size_t slotOf(const std::string& id, std::size_t hash) const;
+        void grow();
+        std::vector<std::unique_ptr<Record[]>> blocks_;
+        std::size_t size_ = 0;
+        struct Slot {
+            std::size_t hash = 0;
+            Record* record = nullptr;
+        };
+        // Open addressing; capacity a power of two, at most half full.
+        std::vector<Slot> slots_;
+    };
+    // What an object's relationships are laid out from: the merge with what was kept, or what it
+    // received alone.
+    struct RelationshipsView {
+        const Relationships* merged = nullptr;
+        const Record* received = nullptr;
+        bool empty() const;
+    };
+
     int beginSave(LumarekDataModel::MessageLog* messages);
     int finishSave(LumarekDataModel::MessageLog* messages);
-    PendingObject& pending(const std::string& id);
+    Record& pending(const std::string& id);
+    Record& recordOf(const std::string& id);
     // Where the id's values go; null while they are left out.
     PendingObject* valuesOf(const std::string& id);
     // What the target folder holds for the id (relationships merged in); null when nothing.
@@ -156,55 +232,60 @@ private:
     // shows.
     bool isListed(const std::string& id, const char* suffix) const;
     bool isPresent(const std::string& id);
-    // object: what the id handed over, or null.
-    Relationships mergedRelationships(const std::string& id, const PendingObject* object);
+    // record: what the id handed over and received, or null.
+    Relationships mergedRelationships(const std::string& id, const Record* record);
+    // Whether the object's relationships are exactly what it received.
+    bool isReceivedOnly(const std::string& id, const Record& record);
     // Whether the relationships the folder holds for an object not rewritten stay as they are;
     // false also when that takes the full merge to tell.
-    bool keepsHeldRelationships(const std::string& id, const Json::Value& heldRelationships,
-                                const std::map<std::string, PendingRelationship>& received);
+    bool keepsHeldRelationships(const Record& record, const Json::Value& heldRelationships);
     // Whether the members of an owner not rewritten said that what it received is what the folder
     // holds, each key by one member and with every entry that member handed over.
-    bool receivedAsStored(const std::string& id, const std::map<std::string, PendingRelationship>& received) const;
+    bool receivedAsStored(const Record& record) const;
     const std::string& internTypeName(const std::string& typeName);
+    // The key a property name is written under.
+    const std::string& relationshipKey(const std::string& propertyName);
+    void appendRelationshipsOf(std::string& out, const RelationshipsView& relationships, int level) const;
+    std::string relationshipsFileText(const RelationshipsView& relationships) const;
     // Appends the object's text to out, taking what the object handed over.
-    void renderObject(const std::string& id, PendingObject& object, const Relationships& relationships, int level,
-                      std::string& out);
-    // Writes the files, reports each that could not be written in their order, and lists the
-    // written ones in writtenFiles_ in that order; 0 or the first failure's code.
-    int writeFiles(const std::vector<std::pair<std::string, std::string>>& files,
-                   LumarekDataModel::MessageLog* messages);
+    void renderObject(const std::string& id, PendingObject& object, const RelationshipsView& relationships,
+                      int level, std::string& out);
+    class FileQueue;
+    // Reports each file that could not be written in their order, and lists the written ones in
+    // writtenFiles_ in that order; 0 or the first failure's code.
+    int reportFiles(const FileQueue& files, LumarekDataModel::MessageLog* messages);
 
     std::string folder_;
     LumarekDataModel::EStorageMode mode_;
     std::uint32_t saveFlags_;
-    std::unordered_map<std::string, PendingObject> objects_;
-    PendingObject* lastPending_ = nullptr;
-    // The key of lastPending_ in objects_.
-    const std::string* lastPendingId_ = nullptr;
+    Records records_;
+    // The records asked for most recently: an object's values come between those of its members.
+    std::array<Record*, 8> recentRecords_{};
+    std::size_t nextRecent_ = 0;
+    Record* lastPending_ = nullptr;
     // The objects announced most recently as keeping their files, whose values are left out; an
     // empty text is a free place.
     std::array<std::string, 32> recentSkips_;
     std::size_t nextSkip_ = 0;
     const std::string* lastSkipped_ = nullptr;
-    // The objects that asked for their file, in the order they asked: their ids (keys of objects_)
-    // and what they handed over.
-    std::vector<std::pair<const std::string*, PendingObject*>> fileOrder_;
-    std::unordered_map<std::string, std::map<std::string, PendingRelationship>> relationships_;
+    // The objects that asked for their file, in the order they asked.
+    std::vector<Record*> fileOrder_;
+    RelationshipEntries entries_;
     PendingRelationship* lastRelationship_ = nullptr;
-    std::string lastRelationshipOwner_;
+    Record* lastRelationshipOwner_ = nullptr;
     std::string lastRelationshipName_;
-    // The type names of the received entries, each once.
+    // The lower-cased keys, each once, and the key of each property name met.
+    std::unordered_set<std::string> relationshipKeys_;
+    std::unordered_map<std::string, const std::string*> keyOfName_;
+    // The type names of the received entries and of the objects, each once.
     std::unordered_set<std::string> typeNames_;
     const std::string* lastTypeName_ = nullptr;
     std::set<std::string> forwardDataObjects_;
     std::unique_ptr<LumarekDataModel::LoadContext> held_;
-    // Points into held_'s cache, or at a null value for what the folder does not hold.
-    std::unordered_map<std::string, const Json::Value*> heldCache_;
     // The target folder's entries when the save began, as the held load context lists them (name,
     // whether a regular file itself); null when the folder cannot be listed.
     const std::unordered_map<std::string, bool>* listing_ = nullptr;
     std::vector<std::string> writtenFiles_;
-    std::unordered_map<std::string, StoredMarks> storedMarks_;
     // Set once the save has ended; what the objects recorded from it counts only when true.
     std::shared_ptr<bool> outcome_;
     bool rootFailed_ = false;

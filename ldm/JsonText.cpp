@@ -111,6 +111,11 @@ JsonObjectText::Member& JsonObjectText::member(const std::string& name)
     if (index < members_.size()) {
         return members_[index];
     }
+    if (members_.empty()) {
+        // Room for a typical object at once, rather than growing step by step.
+        members_.reserve(12);
+        buffer_.reserve(256);
+    }
     members_.push_back(Member{buffer_.size(), name.size(), 0, 0, -1});
     buffer_ += name;
     return members_.back();

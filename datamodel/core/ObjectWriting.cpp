@@ -249,9 +249,7 @@ int LumarekUniqueObject::write(const PropertyDescriptor& descriptor, SaveContext
         context.relationshipLeftAsHeld(id, std::string());
     }
     if (needsSave(saveFlags) && mode == eSingleFile) {
-        if (context.writtenIdSet.insert(id.toString()).second) {
-            context.writtenIds.push_back(id.toString());
-        }
+        context.writtenIdSet.append(context.writtenIds, id.toString());
     }
     const bool mustWrite = mustWriteFile(saveFlags, context.getFolder(), mode);
     context.beginObjectValues(id, mustWrite);

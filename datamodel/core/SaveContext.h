@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -17,6 +18,83 @@ class LumarekEnum;
 class LumarekObject;
 class LumarekUniqueObject;
 class MessageLog;
+
+// Which texts a list holds, kept by their places in the list: the texts are not copied again.
+class TextListIndex {
+public:
+    // Appends text to list unless the list holds it already; true when appended. A list changed
+    // by other hands is indexed again.
+    bool append(std::vector<std::string>& list, const std::string& text)
+    {
+        if (indexed_ != list.size()) {
+            reindex(list);
+        }
+        if ((indexed_ + 1) * 2 > slots_.size()) {
+            grow();
+        }
+        const std::size_t hash = std::hash<std::string>{}(text);
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = hash & mask;
+        for (; slots_[slot].place != 0; slot = (slot + 1) & mask) {
+            if (slots_[slot].hash == hash && list[slots_[slot].place - 1] == text) {
+                return false;
+            }
+        }
+        list.push_back(text);
+        slots_[slot] = Slot{hash, list.size()};
+        indexed_ = list.size();
+        return true;
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        // The place in the list plus one; 0: free.
+        std::size_t place = 0;
+    };
+    void reindex(const std::vector<std::string>& list)
+    {
+        slots_.assign(slots_.size(), Slot{});
+        indexed_ = 0;
+        if ((list.size() + 1) * 2 > slots_.size()) {
+            slots_.assign(capacityFor(list.size()), Slot{});
+        }
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            insertPlace(std::hash<std::string>{}(list[i]), i + 1);
+        }
+        indexed_ = list.size();
+    }
+    void grow()
+    {
+        std::vector<Slot> old(capacityFor(indexed_), Slot{});
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.place != 0) {
+                insertPlace(slot.hash, slot.place);
+            }
+        }
+    }
+    static std::size_t capacityFor(std::size_t entries)
+    {
+        std::size_t capacity = 64;
+        while (capacity < (entries + 1) * 4) {
+            capacity *= 2;
+        }
+        return capacity;
+    }
+    void insertPlace(std::size_t hash, std::size_t place)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = hash & mask;
+        while (slots_[slot].place != 0) {
+            slot = (slot + 1) & mask;
+        }
+        slots_[slot] = Slot{hash, place};
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t indexed_ = 0;
+};
 
 // The project writer's side of a save. Objects hand over their property values, relationship
 // entries and data-file attributes by their ids, and ask for their object file; the writer owns the
@@ -76,8 +154,8 @@ public:
 
     // The ids written into a single-file project, each once; filled by the objects themselves.
     std::vector<std::string> writtenIds;
-    // The same ids, hashed: whether an id is already written is asked once per object.
-    std::unordered_set<std::string> writtenIdSet;
+    // Whether writtenIds holds an id, asked once per object.
+    TextListIndex writtenIdSet;
 
     // The objects the save starts from, when the writer names them. An object taken out of one
     // container may still be held by another (a material of two studies): files of ids that the

@@ -1,6 +1,7 @@
 #include "datamodel/core/ValueConversions.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cfloat>
@@ -33,11 +34,32 @@ std::string toLowerCase(const std::string& text)
     return lowered;
 }
 
+namespace {
+
+// Which bytes need an escape: the control characters, the quote and the backslash.
+constexpr std::array<bool, 256> escapedBytes()
+{
+    std::array<bool, 256> table{};
+    for (std::size_t c = 0; c < 0x20; ++c) {
+        table[c] = true;
+    }
+    table[static_cast<unsigned char>('"')] = true;
+    table[static_cast<unsigned char>('\\')] = true;
+    return table;
+}
+
+constexpr std::array<bool, 256> kNeedsEscape = escapedBytes();
+
+} // namespace
+
 void appendEscapedJsonString(std::string& out, const char* text, std::size_t size)
 {
     std::size_t plain = 0;
     for (std::size_t i = 0; i < size; ++i) {
         const char c = text[i];
+        if (!kNeedsEscape[static_cast<unsigned char>(c)]) {
+            continue;
+        }
         const char* escaped = nullptr;
         switch (c) {
         case '\b': escaped = "\\b"; break;
@@ -47,10 +69,7 @@ void appendEscapedJsonString(std::string& out, const char* text, std::size_t siz
         case '\r': escaped = "\\r"; break;
         case '"': escaped = "\\\""; break;
         case '\\': escaped = "\\\\"; break;
-        default:
-            if (static_cast<unsigned char>(c) >= 0x20) {
-                continue;
-            }
+        default: break;
         }
         // Runs of plain characters go over in one piece.
         out.append(text + plain, i - plain);
