@@ -14,13 +14,6 @@ namespace {
 
 using namespace PersistenceFixtures;
 
-LumarekUniqueId makeId(const std::string& text)
-{
-    LumarekUniqueId id = LumarekUniqueId::Undefined();
-    id.assign(text);
-    return id;
-}
-
 // An owner "p1" whose relationships list data files, and the file objects they name.
 struct LoadCase {
     const char* name;

@@ -9,18 +9,12 @@
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/ResultCodes.h"
 #include "ldm/ProjectLoading.h"
+#include "support/PersistenceFixtures.h"
 #include "tests/core/TempFolder.h"
 
 namespace {
 
-using namespace LumarekDataModel;
-
-LumarekUniqueId makeId(const std::string& text)
-{
-    LumarekUniqueId id = LumarekUniqueId::Undefined();
-    id.assign(text);
-    return id;
-}
+using namespace PersistenceFixtures;
 
 Json::Value tagged(const std::string& id, int tag)
 {

@@ -17,13 +17,6 @@ namespace {
 using namespace PersistenceFixtures;
 using Ka::Ldm::JsonProjectWriter;
 
-LumarekUniqueId makeId(const std::string& text)
-{
-    LumarekUniqueId id = LumarekUniqueId::Undefined();
-    id.assign(text);
-    return id;
-}
-
 // A project folder inside a parent folder that holds a file a crafted name could reach.
 struct ProjectBesideVictim {
     TempFolder parent;

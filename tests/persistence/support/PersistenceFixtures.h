@@ -30,6 +30,14 @@ namespace PersistenceFixtures {
 
 using namespace LumarekDataModel;
 
+// The id of the text, or the undefined id when the text is none.
+inline LumarekUniqueId makeId(const std::string& text)
+{
+    LumarekUniqueId id = LumarekUniqueId::Undefined();
+    id.assign(text);
+    return id;
+}
+
 // "Leaf": a plain related object.
 class Leaf : public LumarekUniqueObject {
 public:
