@@ -876,73 +876,37 @@ const JsonProjectWriter::PendingRelationship* JsonProjectWriter::Record::findRel
     return place != relationships.end() && *place->first == key ? &place->second : nullptr;
 }
 
-std::size_t JsonProjectWriter::Records::slotOf(const std::string& id, std::size_t hash) const
-{
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hash & mask;
-    while (slots_[slot].record != nullptr && (slots_[slot].hash != hash || slots_[slot].record->id != id)) {
-        slot = (slot + 1) & mask;
-    }
-    return slot;
-}
-
 JsonProjectWriter::Record* JsonProjectWriter::Records::find(const std::string& id) const
 {
-    if (slots_.empty()) {
-        return nullptr;
-    }
-    return slots_[slotOf(id, std::hash<std::string>{}(id))].record;
+    return index_.find(std::hash<std::string>{}(id), [&id](const Record* record) { return record->id == id; });
 }
 
 JsonProjectWriter::Record& JsonProjectWriter::Records::get(const std::string& id)
 {
-    if ((size_ + 1) * 2 > slots_.size()) {
-        grow();
-    }
     const std::size_t hash = std::hash<std::string>{}(id);
-    const std::size_t slot = slotOf(id, hash);
-    if (slots_[slot].record != nullptr) {
-        return *slots_[slot].record;
-    }
-    if (size_ == blocks_.size() * kBlock) {
-        blocks_.push_back(std::make_unique<Record[]>(kBlock));
-    }
-    Record& record = blocks_[size_ / kBlock][size_ % kBlock];
-    ++size_;
-    record.id = id;
-    record.hash = hash;
-    slots_[slot] = Slot{hash, &record};
-    return record;
-}
-
-void JsonProjectWriter::Records::grow()
-{
-    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& entry : old) {
-        if (entry.record != nullptr) {
-            std::size_t slot = entry.hash & mask;
-            while (slots_[slot].record != nullptr) {
-                slot = (slot + 1) & mask;
-            }
-            slots_[slot] = entry;
+    return *index_.findOrAdd(hash, [&id](const Record* record) { return record->id == id; }, [&]() {
+        if (size_ == blocks_.size() * kBlock) {
+            blocks_.push_back(std::make_unique<Record[]>(kBlock));
         }
-    }
+        Record& record = blocks_[size_ / kBlock][size_ % kBlock];
+        ++size_;
+        record.id = id;
+        return &record;
+    });
 }
 
 JsonProjectWriter::Records::Records(Records&& other) noexcept
-    : blocks_(std::move(other.blocks_)), size_(std::exchange(other.size_, 0)), slots_(std::move(other.slots_))
+    : blocks_(std::move(other.blocks_)), size_(std::exchange(other.size_, 0)), index_(std::move(other.index_))
 {
     other.blocks_.clear();
-    other.slots_.clear();
+    other.index_.clear();
 }
 
 void JsonProjectWriter::Records::clear()
 {
     blocks_.clear();
     size_ = 0;
-    slots_.clear();
+    index_.clear();
 }
 
 bool JsonProjectWriter::keepsHeldRelationships(const Record& record, const Json::Value& heldRelationships)

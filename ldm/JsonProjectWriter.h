@@ -12,6 +12,7 @@
 
 #include <json/value.h>
 
+#include "datamodel/core/HashedSlots.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/LumarekObject.h"
 #include "datamodel/core/SaveContext.h"
@@ -166,7 +167,6 @@ private:
     // received as an owner, what its members said about them and what the folder holds for it.
     struct Record {
         std::string id;
-        std::size_t hash = 0;
         // Whether it handed over values or asked for its file.
         bool hasObject = false;
         // Whether the id was found fit to name a file.
@@ -201,16 +201,9 @@ private:
 
     private:
         static constexpr std::size_t kBlock = 512;
-        std::size_t slotOf(const std::string& id, std::size_t hash) const;
-        void grow();
         std::vector<std::unique_ptr<Record[]>> blocks_;
         std::size_t size_ = 0;
-        struct Slot {
-            std::size_t hash = 0;
-            Record* record = nullptr;
-        };
-        // Open addressing; capacity a power of two, at most half full.
-        std::vector<Slot> slots_;
+        LumarekDataModel::HashedSlots<Record*> index_;
     };
     // What an object's relationships are laid out from: the merge with what was kept, or what it
     // received alone.

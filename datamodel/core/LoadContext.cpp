@@ -279,20 +279,9 @@ const Json::Value* LoadContext::Shortcuts::find(const std::string& id) const
             return recentValues_[i];
         }
     }
-    if (slots_.empty()) {
-        return nullptr;
-    }
-    const std::size_t hash = std::hash<std::string_view>()(id);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        const Slot& slot = slots_[at];
-        if (slot.entry == nullptr) {
-            return nullptr;
-        }
-        if (slot.hash == hash && slot.entry->first == id) {
-            return &slot.entry->second;
-        }
-    }
+    const Entry* entry =
+        index_.find(std::hash<std::string_view>()(id), [&id](const Entry* candidate) { return candidate->first == id; });
+    return entry != nullptr ? &entry->second : nullptr;
 }
 
 void LoadContext::Shortcuts::remember(const std::string& id, const Json::Value* value)
@@ -304,21 +293,10 @@ void LoadContext::Shortcuts::remember(const std::string& id, const Json::Value* 
 
 void LoadContext::Shortcuts::index(const std::map<std::string, Json::Value>& cache)
 {
-    std::size_t size = 16;
-    while (size < 2 * cache.size()) {
-        size *= 2;
-    }
-    std::vector<Slot> slots(size);
-    const std::size_t mask = size - 1;
+    index_.reset(cache.size());
     for (const Entry& entry : cache) {
-        const std::size_t hash = std::hash<std::string_view>()(entry.first);
-        std::size_t at = hash & mask;
-        while (slots[at].entry != nullptr) {
-            at = (at + 1) & mask;
-        }
-        slots[at] = Slot{hash, &entry};
+        index_.add(std::hash<std::string_view>()(entry.first), &entry);
     }
-    slots_ = std::move(slots);
 }
 
 void LoadContext::Shortcuts::clear()
@@ -326,7 +304,7 @@ void LoadContext::Shortcuts::clear()
     for (std::size_t i = 0; i < kRecent; ++i) {
         recentValues_[i] = nullptr;
     }
-    std::vector<Slot>().swap(slots_);
+    index_.clear();
 }
 
 const Json::Value& LoadContext::getRelationships(const LumarekUniqueId& id)

@@ -10,6 +10,7 @@
 
 #include <json/value.h>
 
+#include "datamodel/core/HashedSlots.h"
 #include "datamodel/core/LumarekJson.h"
 #include "datamodel/core/LumarekUniqueId.h"
 #include "datamodel/core/ObjectStates.h"
@@ -110,11 +111,7 @@ private:
         std::string recentIds_[kRecent];
         const Json::Value* recentValues_[kRecent] = {};
         std::size_t nextRecent_ = 0;
-        struct Slot {
-            std::size_t hash = 0;
-            const Entry* entry = nullptr;
-        };
-        std::vector<Slot> slots_; // open addressing, a power of two long, at most half full
+        HashedSlots<const Entry*> index_;
     };
     Shortcuts shortcuts_;
 

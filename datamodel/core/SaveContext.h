@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "datamodel/core/HashedSlots.h"
 #include "datamodel/core/LumarekJson.h"
 #include "datamodel/core/LumarekUniqueId.h"
 #include "datamodel/core/ObjectStates.h"
@@ -26,74 +27,26 @@ public:
     // by other hands is indexed again.
     bool append(std::vector<std::string>& list, const std::string& text)
     {
-        if (indexed_ != list.size()) {
-            reindex(list);
-        }
-        if ((indexed_ + 1) * 2 > slots_.size()) {
-            grow();
-        }
-        const std::size_t hash = std::hash<std::string>{}(text);
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t slot = hash & mask;
-        for (; slots_[slot].place != 0; slot = (slot + 1) & mask) {
-            if (slots_[slot].hash == hash && list[slots_[slot].place - 1] == text) {
-                return false;
+        if (places_.size() != list.size()) {
+            places_.reset(list.size());
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                places_.add(std::hash<std::string>{}(list[i]), i + 1);
             }
         }
-        list.push_back(text);
-        slots_[slot] = Slot{hash, list.size()};
-        indexed_ = list.size();
-        return true;
+        bool appended = false;
+        places_.findOrAdd(
+            std::hash<std::string>{}(text), [&](std::size_t place) { return list[place - 1] == text; },
+            [&]() {
+                list.push_back(text);
+                appended = true;
+                return list.size();
+            });
+        return appended;
     }
 
 private:
-    struct Slot {
-        std::size_t hash = 0;
-        // The place in the list plus one; 0: free.
-        std::size_t place = 0;
-    };
-    void reindex(const std::vector<std::string>& list)
-    {
-        slots_.assign(slots_.size(), Slot{});
-        indexed_ = 0;
-        if ((list.size() + 1) * 2 > slots_.size()) {
-            slots_.assign(capacityFor(list.size()), Slot{});
-        }
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            insertPlace(std::hash<std::string>{}(list[i]), i + 1);
-        }
-        indexed_ = list.size();
-    }
-    void grow()
-    {
-        std::vector<Slot> old(capacityFor(indexed_), Slot{});
-        old.swap(slots_);
-        for (const Slot& slot : old) {
-            if (slot.place != 0) {
-                insertPlace(slot.hash, slot.place);
-            }
-        }
-    }
-    static std::size_t capacityFor(std::size_t entries)
-    {
-        std::size_t capacity = 64;
-        while (capacity < (entries + 1) * 4) {
-            capacity *= 2;
-        }
-        return capacity;
-    }
-    void insertPlace(std::size_t hash, std::size_t place)
-    {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t slot = hash & mask;
-        while (slots_[slot].place != 0) {
-            slot = (slot + 1) & mask;
-        }
-        slots_[slot] = Slot{hash, place};
-    }
-
-    std::vector<Slot> slots_;
-    std::size_t indexed_ = 0;
+    // Places in the list counted from 1.
+    HashedSlots<std::size_t> places_;
 };
 
 // The project writer's side of a save. Objects hand over their property values, relationship
