@@ -59,6 +59,21 @@ void Workspace::reset()
     fs::create_directories(output_);
 }
 
+void Workspace::copyIn(const fs::path& folder) const
+{
+    // The fuzzing engine's timer signal can interrupt the system's copy; that is no finding.
+    for (int attempt = 0;; ++attempt) {
+        std::error_code error;
+        fs::copy(folder, input_, fs::copy_options::overwrite_existing | fs::copy_options::recursive, error);
+        if (!error) {
+            return;
+        }
+        if (error != std::errc::interrupted || attempt == 100) {
+            throw fs::filesystem_error("cannot copy the fixture", folder, input_, error);
+        }
+    }
+}
+
 void Workspace::write(const std::string& name, const std::uint8_t* data, std::size_t size) const
 {
     std::ofstream out(input_ / name, std::ios::binary | std::ios::trunc);

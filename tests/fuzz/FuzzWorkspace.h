@@ -36,6 +36,8 @@ public:
     const std::filesystem::path& output() const { return output_; }
     std::string inputFolder() const { return input_.string(); }
     std::string outputFolder() const { return output_.string(); }
+    // Copies the folder's contents into the input folder.
+    void copyIn(const std::filesystem::path& folder) const;
     void write(const std::string& name, const std::uint8_t* data, std::size_t size) const;
 
 private:

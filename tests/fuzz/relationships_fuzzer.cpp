@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Owners& made = owners();
     FuzzSupport::Workspace& workspace = FuzzSupport::workspace();
     workspace.reset();
-    fs::copy(made.folder, workspace.input(), fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+    workspace.copyIn(made.folder);
     const bool model = (data[0] & 1) != 0;
     const std::string& ownerId = model ? made.modelId : made.meshId;
     workspace.write(ownerId + ".relationships.json", data + 1, size - 1);
