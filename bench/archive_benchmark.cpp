@@ -24,21 +24,21 @@ void measure(int n)
 
     auto& manager = Ka::Morvane::MorvaneManager::get();
     std::wstring archive;
-    const double ours = median(repeats, [&] {
-        if (!archive.empty()) {
-            fs::remove(Ks::OS::wideToUtf8(archive));
-        }
-    }, [&] {
-        archive = manager.zipLDM(Ks::OS::utf8ToWide(folder.string()));
-        check(!archive.empty(), "zipLDM");
-    });
-
     const fs::path reference = parent.path() / "reference.zip";
     const std::string command = "cd '" + folder.string() + "' && zip -q -r -9 '" + reference.string() + "' .";
-    const double theirs = median(repeats, [&] { fs::remove(reference); }, [&] {
-        check(std::system(command.c_str()) == 0, "zip");
-    });
-    printRow("zipLDM of a project folder", n + 1, ours, theirs, "zip -q -r -9 of the same files");
+    const Medians times = sideBySide(repeats,
+                                     {[&] {
+                                          if (!archive.empty()) {
+                                              fs::remove(Ks::OS::wideToUtf8(archive));
+                                          }
+                                      },
+                                      [&] {
+                                          archive = manager.zipLDM(Ks::OS::utf8ToWide(folder.string()));
+                                          check(!archive.empty(), "zipLDM");
+                                      }},
+                                     {[&] { fs::remove(reference); },
+                                      [&] { check(std::system(command.c_str()) == 0, "zip"); }});
+    printRow("zipLDM of a project folder", n + 1, times.ours, times.reference, "zip -q -r -9 of the same files");
 }
 
 } // namespace

@@ -29,13 +29,16 @@ void measure(int files)
     }
 
     const int repeats = 5;
-    const double ours = median(repeats, [] {}, [&] {
-        Ka::Morvane::FileCache cache;
-        check(!cache.getFile(L"job+solver+eThumbnail+0").checksum.empty(), "rescan registered the files");
-    });
     const std::string command = "cd '" + folder.string() + "' && find . -type f -print0 | xargs -0 md5sum > /dev/null";
-    const double theirs = median(repeats, [] {}, [&] { check(std::system(command.c_str()) == 0, "md5sum"); });
-    printRow("file-cache rescan, 64 KiB files", files, ours, theirs, "md5sum of the same files");
+    const Medians times = sideBySide(repeats,
+                                     {[] {},
+                                      [&] {
+                                          Ka::Morvane::FileCache cache;
+                                          check(!cache.getFile(L"job+solver+eThumbnail+0").checksum.empty(),
+                                                "rescan registered the files");
+                                      }},
+                                     {[] {}, [&] { check(std::system(command.c_str()) == 0, "md5sum"); }});
+    printRow("file-cache rescan, 64 KiB files", files, times.ours, times.reference, "md5sum of the same files");
 }
 
 } // namespace

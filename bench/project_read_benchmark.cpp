@@ -16,12 +16,17 @@ void measure(int n, EStorageMode mode)
     const int repeats = repeatsFor(n);
 
     std::unique_ptr<ApplicationData> loaded;
-    const double ours = median(repeats, [&] { loaded = std::make_unique<ApplicationData>(); }, [&] {
-        check(loadProject(*loaded, id, folder.text(), mode) == 0, "load");
-    });
-    check(loaded->Data.elements.size() == static_cast<size_t>(n), "all items loaded");
-    const double reference = parseAll(folder.path(), repeats);
-    printRow(mode == eSingleFile ? "read, single project.json" : "read, one file per object", n + 1, ours, reference,
+    // The reference parses with what ours loaded gone, untimed: each side runs on a heap of its own.
+    Timed reference = parseAll(folder.path());
+    reference.prepare = [&] {
+        check(loaded->Data.elements.size() == static_cast<size_t>(n), "all items loaded");
+        loaded.reset();
+    };
+    const Medians times = sideBySide(repeats,
+                                     {[&] { loaded = std::make_unique<ApplicationData>(); },
+                                      [&] { check(loadProject(*loaded, id, folder.text(), mode) == 0, "load"); }},
+                                     reference);
+    printRow(mode == eSingleFile ? "read, single project.json" : "read, one file per object", n + 1, times.ours, times.reference,
              "jsoncpp parse of the same files");
 }
 

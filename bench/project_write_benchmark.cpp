@@ -24,28 +24,27 @@ std::vector<FileBytes> contentsOf(const fs::path& folder)
     return contents;
 }
 
-double stdioWrite(const std::vector<FileBytes>& contents, const Scratch& target, int repeats)
+Timed stdioWrite(const std::vector<FileBytes>& contents, const Scratch& target)
 {
-    return median(repeats, [&] { target.clear(); }, [&] {
-        for (const FileBytes& file : contents) {
-            const std::string path = (target.path() / file.name).string();
-            std::FILE* out = std::fopen(path.c_str(), "wb");
-            check(out != nullptr, "open");
-            check(std::fwrite(file.bytes.data(), 1, file.bytes.size(), out) == file.bytes.size(), "fwrite");
-            check(std::fclose(out) == 0, "close");
-        }
-    });
+    return {[&target] { target.clear(); }, [&contents, &target] {
+                for (const FileBytes& file : contents) {
+                    const std::string path = (target.path() / file.name).string();
+                    std::FILE* out = std::fopen(path.c_str(), "wb");
+                    check(out != nullptr, "open");
+                    check(std::fwrite(file.bytes.data(), 1, file.bytes.size(), out) == file.bytes.size(), "fwrite");
+                    check(std::fclose(out) == 0, "close");
+                }
+            }};
 }
 
-double jsoncppWrite(const fs::path& projectFile, const Scratch& target, int repeats)
+Timed jsoncppWrite(const Json::Value& document, const Scratch& target)
 {
-    const Json::Value document = parseText(readWholeFile(projectFile));
-    Json::StreamWriterBuilder builder;
-    return median(repeats, [&] { target.clear(); }, [&] {
-        std::ofstream out(target.path() / "project.json", std::ios::binary);
-        std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
-        writer->write(document, &out);
-    });
+    return {[&target] { target.clear(); }, [&document, &target] {
+                Json::StreamWriterBuilder builder;
+                std::ofstream out(target.path() / "project.json", std::ios::binary);
+                std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+                writer->write(document, &out);
+            }};
 }
 
 void measure(int n, EStorageMode mode)
@@ -53,18 +52,26 @@ void measure(int n, EStorageMode mode)
     const int repeats = repeatsFor(n);
     Scratch folder("write");
     std::unique_ptr<ApplicationData> root;
-    const double ours = median(repeats, [&] {
-        folder.clear();
-        root = makeApplicationData(n);
-    }, [&] { check(saveProject(*root, folder.text(), mode) == 0, "save"); });
+    const Timed ours{[&] {
+                         folder.clear();
+                         root = makeApplicationData(n);
+                     },
+                     [&] { check(saveProject(*root, folder.text(), mode) == 0, "save"); }};
+    // The reference writes the bytes ours writes: a first save, untimed, gives them.
+    ours.prepare();
+    ours.work();
 
     Scratch target("write-reference");
+    Medians times;
     if (mode == eFilePerObject) {
-        const double reference = stdioWrite(contentsOf(folder.path()), target, repeats);
-        printRow("write, one file per object", n + 1, ours, reference, "the same bytes written with stdio");
+        const std::vector<FileBytes> contents = contentsOf(folder.path());
+        times = sideBySide(repeats, ours, stdioWrite(contents, target));
+        printRow("write, one file per object", n + 1, times.ours, times.reference, "the same bytes written with stdio");
     } else {
-        const double reference = jsoncppWrite(folder.path() / "project.json", target, repeats);
-        printRow("write, single project.json", n + 1, ours, reference, "jsoncpp's writer of the same document");
+        const Json::Value document = parseText(readWholeFile(folder.path() / "project.json"));
+        times = sideBySide(repeats, ours, jsoncppWrite(document, target));
+        printRow("write, single project.json", n + 1, times.ours, times.reference,
+                 "jsoncpp's writer of the same document");
     }
 
     if (mode == eFilePerObject) {
@@ -72,7 +79,7 @@ void measure(int n, EStorageMode mode)
         const double again = median(repeats, [] {}, [&] {
             check(saveProject(*root, folder.text(), mode) == 0, "re-save");
         });
-        printRow("re-save with nothing changed", n + 1, again, ours, "a full write of the same project");
+        printRow("re-save with nothing changed", n + 1, again, times.ours, "a full write of the same project");
     }
 }
 

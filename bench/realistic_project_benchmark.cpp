@@ -71,48 +71,62 @@ void measure(int n, EStorageMode mode)
     const char* modeName = mode == eSingleFile ? "single project.json" : "one file per object";
     Scratch folder("real");
     std::unique_ptr<ProjectSimulation> root;
-    const double write = median(repeats, [&] {
-        folder.clear();
-        root = makeProject(n);
-    }, [&] { check(saveProject(*root, folder.text(), mode) == 0, "save"); });
+    const Timed write{[&] {
+                          folder.clear();
+                          root = makeProject(n);
+                      },
+                      [&] { check(saveProject(*root, folder.text(), mode) == 0, "save"); }};
+    // The reference writes the bytes ours writes: a first save, untimed, gives them.
+    write.prepare();
+    write.work();
     const std::vector<fs::path> files = filesOf(folder.path());
     int objects = static_cast<int>(files.size());
 
     Scratch target("real-reference");
-    double writeReference = 0;
+    Timed writeReference;
+    std::vector<std::pair<std::string, std::string>> contents;
+    Json::Value document;
     if (mode == eFilePerObject) {
-        std::vector<std::pair<std::string, std::string>> contents;
         for (const fs::path& file : files) {
             contents.emplace_back(file.filename().string(), readWholeFile(file));
         }
-        writeReference = median(repeats, [&] { target.clear(); }, [&] {
-            for (const auto& file : contents) {
-                std::FILE* out = std::fopen((target.path() / file.first).c_str(), "wb");
-                check(out != nullptr, "open");
-                check(std::fwrite(file.second.data(), 1, file.second.size(), out) == file.second.size(), "fwrite");
-                check(std::fclose(out) == 0, "close");
-            }
-        });
+        writeReference = {[&] { target.clear(); }, [&] {
+                              for (const auto& file : contents) {
+                                  std::FILE* out = std::fopen((target.path() / file.first).c_str(), "wb");
+                                  check(out != nullptr, "open");
+                                  check(std::fwrite(file.second.data(), 1, file.second.size(), out) ==
+                                            file.second.size(),
+                                        "fwrite");
+                                  check(std::fclose(out) == 0, "close");
+                              }
+                          }};
     } else {
-        const Json::Value document = parseText(readWholeFile(folder.path() / "project.json"));
+        document = parseText(readWholeFile(folder.path() / "project.json"));
         objects = static_cast<int>(document["data"].size());
-        Json::StreamWriterBuilder builder;
-        writeReference = median(repeats, [&] { target.clear(); }, [&] {
-            std::ofstream out(target.path() / "project.json", std::ios::binary);
-            std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
-            writer->write(document, &out);
-        });
+        writeReference = {[&] { target.clear(); }, [&] {
+                              Json::StreamWriterBuilder builder;
+                              std::ofstream out(target.path() / "project.json", std::ios::binary);
+                              std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+                              writer->write(document, &out);
+                          }};
     }
-    printRow(std::string("real project: write, ") + modeName, objects, write, writeReference,
+    const Medians written = sideBySide(repeats, write, writeReference);
+    printRow(std::string("real project: write, ") + modeName, objects, written.ours, written.reference,
              mode == eSingleFile ? "jsoncpp's writer of the same document" : "the same bytes written with stdio");
 
     const LumarekUniqueId id = root->getId();
     std::unique_ptr<ProjectSimulation> loaded;
-    const double read = median(repeats, [&] { loaded = std::make_unique<ProjectSimulation>(); }, [&] {
-        check(loadAs(*loaded, id, folder.text(), mode) == 0, "load");
-    });
-    check(loaded->Geometry_.elements.size() == root->Geometry_.elements.size(), "all geometry loaded");
-    printRow(std::string("real project: read, ") + modeName, objects, read, parseAll(folder.path(), repeats),
+    // The reference parses with what ours loaded gone, untimed: each side runs on a heap of its own.
+    Timed readReference = parseAll(folder.path());
+    readReference.prepare = [&] {
+        check(loaded->Geometry_.elements.size() == root->Geometry_.elements.size(), "all geometry loaded");
+        loaded.reset();
+    };
+    const Medians read = sideBySide(repeats,
+                                    {[&] { loaded = std::make_unique<ProjectSimulation>(); },
+                                     [&] { check(loadAs(*loaded, id, folder.text(), mode) == 0, "load"); }},
+                                    readReference);
+    printRow(std::string("real project: read, ") + modeName, objects, read.ours, read.reference,
              "jsoncpp parse of the same files");
 }
 

@@ -55,6 +55,12 @@ inline double seconds(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+inline double middleOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 // Median of `repeats` runs of `work`; `prepare` runs untimed before each.
 inline double median(int repeats, const std::function<void()>& prepare, const std::function<void()>& work)
 {
@@ -63,8 +69,33 @@ inline double median(int repeats, const std::function<void()>& prepare, const st
         prepare();
         times.push_back(seconds(work));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return middleOf(std::move(times));
+}
+
+// One side of a comparison: `prepare` runs untimed before each run of `work`.
+struct Timed {
+    std::function<void()> prepare;
+    std::function<void()> work;
+};
+
+struct Medians {
+    double ours = 0;
+    double reference = 0;
+};
+
+// The medians of both sides, each run of ours followed by one of the reference: on a shared
+// machine both then meet the same load, which a block of runs of each would not.
+inline Medians sideBySide(int repeats, const Timed& ours, const Timed& reference)
+{
+    std::vector<double> oursTimes;
+    std::vector<double> referenceTimes;
+    for (int i = 0; i < repeats; ++i) {
+        ours.prepare();
+        oursTimes.push_back(seconds(ours.work));
+        reference.prepare();
+        referenceTimes.push_back(seconds(reference.work));
+    }
+    return {middleOf(std::move(oursTimes)), middleOf(std::move(referenceTimes))};
 }
 
 inline void printHeader()
@@ -202,15 +233,15 @@ inline void check(bool ok, const char* what)
     }
 }
 
-// What jsoncpp alone costs to read: each file read and parsed, nothing kept.
-inline double parseAll(const fs::path& folder, int repeats)
+// What jsoncpp alone costs to read the folder: each file read and parsed, nothing kept.
+inline Timed parseAll(const fs::path& folder)
 {
-    const std::vector<fs::path> files = filesOf(folder);
-    return median(repeats, [] {}, [&] {
-        for (const fs::path& file : files) {
-            check(!parseText(readWholeFile(file)).isNull(), "parse");
-        }
-    });
+    auto files = std::make_shared<std::vector<fs::path>>(filesOf(folder));
+    return {[] {}, [files] {
+                for (const fs::path& file : *files) {
+                    check(!parseText(readWholeFile(file)).isNull(), "parse");
+                }
+            }};
 }
 
 // Prints the table's header, then measures each object count in both storage modes.
