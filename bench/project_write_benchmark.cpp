@@ -2,50 +2,11 @@
 // against writing the same bytes with stdio (one file per object) and against jsoncpp's writer of
 // the same document (single file); a re-save with nothing changed against a full write.
 
-#include <json/writer.h>
-
 #include "bench/support/BenchSupport.h"
 
 using namespace Bench;
 
 namespace {
-
-struct FileBytes {
-    std::string name;
-    std::string bytes;
-};
-
-std::vector<FileBytes> contentsOf(const fs::path& folder)
-{
-    std::vector<FileBytes> contents;
-    for (const fs::path& file : filesOf(folder)) {
-        contents.push_back({file.filename().string(), readWholeFile(file)});
-    }
-    return contents;
-}
-
-Timed stdioWrite(const std::vector<FileBytes>& contents, const Scratch& target)
-{
-    return {[&target] { target.clear(); }, [&contents, &target] {
-                for (const FileBytes& file : contents) {
-                    const std::string path = (target.path() / file.name).string();
-                    std::FILE* out = std::fopen(path.c_str(), "wb");
-                    check(out != nullptr, "open");
-                    check(std::fwrite(file.bytes.data(), 1, file.bytes.size(), out) == file.bytes.size(), "fwrite");
-                    check(std::fclose(out) == 0, "close");
-                }
-            }};
-}
-
-Timed jsoncppWrite(const Json::Value& document, const Scratch& target)
-{
-    return {[&target] { target.clear(); }, [&document, &target] {
-                Json::StreamWriterBuilder builder;
-                std::ofstream out(target.path() / "project.json", std::ios::binary);
-                std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
-                writer->write(document, &out);
-            }};
-}
 
 void measure(int n, EStorageMode mode)
 {

@@ -4,8 +4,6 @@
 // mesh. Reading is set against jsoncpp's parse of the same files, writing against the same bytes
 // written with stdio (one file per object) and jsoncpp's writer of the same document (single file).
 
-#include <json/writer.h>
-
 #include "bench/support/BenchSupport.h"
 
 using namespace Bench;
@@ -79,36 +77,20 @@ void measure(int n, EStorageMode mode)
     // The reference writes the bytes ours writes: a first save, untimed, gives them.
     write.prepare();
     write.work();
-    const std::vector<fs::path> files = filesOf(folder.path());
-    int objects = static_cast<int>(files.size());
 
     Scratch target("real-reference");
     Timed writeReference;
-    std::vector<std::pair<std::string, std::string>> contents;
+    std::vector<FileBytes> contents;
     Json::Value document;
+    int objects = 0;
     if (mode == eFilePerObject) {
-        for (const fs::path& file : files) {
-            contents.emplace_back(file.filename().string(), readWholeFile(file));
-        }
-        writeReference = {[&] { target.clear(); }, [&] {
-                              for (const auto& file : contents) {
-                                  std::FILE* out = std::fopen((target.path() / file.first).c_str(), "wb");
-                                  check(out != nullptr, "open");
-                                  check(std::fwrite(file.second.data(), 1, file.second.size(), out) ==
-                                            file.second.size(),
-                                        "fwrite");
-                                  check(std::fclose(out) == 0, "close");
-                              }
-                          }};
+        contents = contentsOf(folder.path());
+        objects = static_cast<int>(contents.size());
+        writeReference = stdioWrite(contents, target);
     } else {
         document = parseText(readWholeFile(folder.path() / "project.json"));
         objects = static_cast<int>(document["data"].size());
-        writeReference = {[&] { target.clear(); }, [&] {
-                              Json::StreamWriterBuilder builder;
-                              std::ofstream out(target.path() / "project.json", std::ios::binary);
-                              std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
-                              writer->write(document, &out);
-                          }};
+        writeReference = jsoncppWrite(document, target);
     }
     const Medians written = sideBySide(repeats, write, writeReference);
     printRow(std::string("real project: write, ") + modeName, objects, written.ours, written.reference,

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <json/reader.h>
+#include <json/writer.h>
 #include <json/value.h>
 
 #include "datamodel/classes/LumarekClasses.h"
@@ -241,6 +242,45 @@ inline Timed parseAll(const fs::path& folder)
                 for (const fs::path& file : *files) {
                     check(!parseText(readWholeFile(file)).isNull(), "parse");
                 }
+            }};
+}
+
+// The write references: each file's bytes written with stdio, or a document with jsoncpp's writer,
+// into the target folder emptied before each run.
+struct FileBytes {
+    std::string name;
+    std::string bytes;
+};
+
+inline std::vector<FileBytes> contentsOf(const fs::path& folder)
+{
+    std::vector<FileBytes> contents;
+    for (const fs::path& file : filesOf(folder)) {
+        contents.push_back({file.filename().string(), readWholeFile(file)});
+    }
+    return contents;
+}
+
+inline Timed stdioWrite(const std::vector<FileBytes>& contents, const Scratch& target)
+{
+    return {[&target] { target.clear(); }, [&contents, &target] {
+                for (const FileBytes& file : contents) {
+                    const std::string path = (target.path() / file.name).string();
+                    std::FILE* out = std::fopen(path.c_str(), "wb");
+                    check(out != nullptr, "open");
+                    check(std::fwrite(file.bytes.data(), 1, file.bytes.size(), out) == file.bytes.size(), "fwrite");
+                    check(std::fclose(out) == 0, "close");
+                }
+            }};
+}
+
+inline Timed jsoncppWrite(const Json::Value& document, const Scratch& target)
+{
+    return {[&target] { target.clear(); }, [&document, &target] {
+                Json::StreamWriterBuilder builder;
+                std::ofstream out(target.path() / "project.json", std::ios::binary);
+                std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+                writer->write(document, &out);
             }};
 }
 
