@@ -484,25 +484,26 @@ const std::string& JsonProjectWriter::relationshipKey(const std::string& propert
     return *key;
 }
 
-void JsonProjectWriter::relationshipAsStored(const LumarekUniqueId& ownerId, const std::string& propertyName,
-                                             std::size_t entries)
+JsonProjectWriter::StoredMarks& JsonProjectWriter::marksOf(const LumarekUniqueId& ownerId)
 {
     std::unique_ptr<StoredMarks>& marks = records_.get(ownerId.toString()).marks;
     if (marks == nullptr) {
         marks = std::make_unique<StoredMarks>();
     }
-    StoredMarks::Key& key = marks->keys[relationshipKey(propertyName)];
+    return *marks;
+}
+
+void JsonProjectWriter::relationshipAsStored(const LumarekUniqueId& ownerId, const std::string& propertyName,
+                                             std::size_t entries)
+{
+    StoredMarks::Key& key = marksOf(ownerId).keys[relationshipKey(propertyName)];
     key.entries = entries;
     ++key.marks;
 }
 
 void JsonProjectWriter::relationshipLeftAsHeld(const LumarekUniqueId& ownerId, const std::string& /*propertyName*/)
 {
-    std::unique_ptr<StoredMarks>& marks = records_.get(ownerId.toString()).marks;
-    if (marks == nullptr) {
-        marks = std::make_unique<StoredMarks>();
-    }
-    marks->leftAsHeld = true;
+    marksOf(ownerId).leftAsHeld = true;
 }
 
 std::shared_ptr<const bool> JsonProjectWriter::saveOutcome() const { return outcome_; }

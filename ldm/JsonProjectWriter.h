@@ -235,6 +235,8 @@ private:
     // Whether the members of an owner not rewritten said that what it received is what the folder
     // holds, each key by one member and with every entry that member handed over.
     bool receivedAsStored(const Record& record) const;
+    // What the members of the owner said about its stored relationships, made on first use.
+    StoredMarks& marksOf(const LumarekDataModel::LumarekUniqueId& ownerId);
     const std::string& internTypeName(const std::string& typeName);
     // The key a property name is written under.
     const std::string& relationshipKey(const std::string& propertyName);
