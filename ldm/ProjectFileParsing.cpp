@@ -148,7 +148,12 @@ bool DataElementsParse::find(const char* begin, const char* end)
 {
     spans_.clear();
     bytes_ = static_cast<std::size_t>(end - begin);
-    if (bytes_ < minBytes_ || !findElements(begin, end, spans_)) {
+    if (bytes_ < minBytes_) {
+        return false;
+    }
+    // Objects of a project take a few hundred bytes each: room for most without growing.
+    spans_.reserve(bytes_ / 128);
+    if (!findElements(begin, end, spans_)) {
         spans_.clear();
         return false;
     }
@@ -157,7 +162,7 @@ bool DataElementsParse::find(const char* begin, const char* end)
 
 // Parses spans_[first, last) into elements; false as soon as one does not parse whole into an
 // object. Stops early once another share has failed.
-bool DataElementsParse::parseShare(std::size_t first, std::size_t last, std::vector<Json::Value>& elements,
+bool DataElementsParse::parseShare(std::size_t first, std::size_t last, Elements& elements,
                                    const std::function<void(std::size_t, Json::Value&)>& inspect,
                                    const std::atomic<bool>& failed) const
 {
@@ -188,7 +193,7 @@ bool DataElementsParse::parseShare(std::size_t first, std::size_t last, std::vec
     return true;
 }
 
-bool DataElementsParse::parse(std::vector<Json::Value>& elements, std::vector<std::size_t>& shareStarts,
+bool DataElementsParse::parse(Elements& elements, std::vector<std::size_t>& shareStarts,
                               const std::function<void(std::size_t, Json::Value&)>& inspect) const
 {
     if (spans_.empty()) {

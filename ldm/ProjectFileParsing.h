@@ -7,6 +7,8 @@
 
 #include <json/value.h>
 
+#include "datamodel/core/LargeBlockAllocator.h"
+
 namespace Ka::Ldm {
 
 // Below this size one thread parses faster than several start.
@@ -22,6 +24,8 @@ constexpr std::size_t kParseBytesPerThread = 256u << 10;
 // it makes.
 class DataElementsParse {
 public:
+    using Elements = std::vector<Json::Value, LumarekDataModel::LargeBlockAllocator<Json::Value>>;
+
     explicit DataElementsParse(std::size_t minBytes = kParallelParseFrom,
                                std::size_t bytesPerThread = kParseBytesPerThread)
         : minBytes_(minBytes), bytesPerThread_(bytesPerThread == 0 ? 1 : bytesPerThread)
@@ -34,7 +38,7 @@ public:
     // element and its place while the element is still at hand; it is called from several threads at
     // once, each with elements of its own. shareStarts: where each thread's share begins. False when
     // an element does not parse whole; what escapes a parse (out of memory) is thrown again here.
-    bool parse(std::vector<Json::Value>& elements, std::vector<std::size_t>& shareStarts,
+    bool parse(Elements& elements, std::vector<std::size_t>& shareStarts,
                const std::function<void(std::size_t, Json::Value&)>& inspect = {}) const;
 
 private:
@@ -42,13 +46,13 @@ private:
         const char* begin;
         const char* end;
     };
-    bool parseShare(std::size_t first, std::size_t last, std::vector<Json::Value>& elements,
+    bool parseShare(std::size_t first, std::size_t last, Elements& elements,
                     const std::function<void(std::size_t, Json::Value&)>& inspect,
                     const std::atomic<bool>& failed) const;
 
     std::size_t minBytes_;
     std::size_t bytesPerThread_;
-    std::vector<Span> spans_;
+    std::vector<Span, LumarekDataModel::LargeBlockAllocator<Span>> spans_;
     std::size_t bytes_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datamodel/core/FileUtilities.h"
+#include "datamodel/core/LargeBlockAllocator.h"
 #include "datamodel/core/MessageTexts.h"
 #include "datamodel/core/ResultCodes.h"
 #include "datamodel/core/ValueConversions.h"
@@ -55,11 +56,13 @@ CacheEntry cacheEntryOf(Json::Value& object, std::size_t place)
     return entry;
 }
 
+using CacheEntries = std::vector<CacheEntry, LargeBlockAllocator<CacheEntry>>;
+
 // Puts the objects of the entries into the cache, each moved, not copied. Of objects sharing an id
 // the first is kept. The objects are put in id order, each at the end of the map, so that no insert
 // walks the tree. count: how many objects there are; shareStarts: where the objects each thread
 // parsed begin, in the objects' order.
-void moveIntoCache(std::vector<CacheEntry>& entries, std::size_t count, const std::vector<std::size_t>& shareStarts,
+void moveIntoCache(CacheEntries& entries, std::size_t count, const std::vector<std::size_t>& shareStarts,
                    LoadContext& context)
 {
     entries.erase(std::remove_if(entries.begin(), entries.end(), [](const CacheEntry& entry) { return entry.object == nullptr; }),
@@ -72,7 +75,7 @@ void moveIntoCache(std::vector<CacheEntry>& entries, std::size_t count, const st
         return std::string_view(a.begin, a.size) < std::string_view(b.begin, b.size);
     });
     auto& cache = context.jsonCache;
-    std::vector<Json::Value*> byPlace(count, nullptr);
+    std::vector<Json::Value*, LargeBlockAllocator<Json::Value*>> byPlace(count, nullptr);
     const CacheEntry* previous = nullptr;
     for (const CacheEntry& entry : entries) {
         if (previous != nullptr && previous->prefix == entry.prefix
@@ -90,7 +93,7 @@ void moveIntoCache(std::vector<CacheEntry>& entries, std::size_t count, const st
     }
     context.indexCache();
 
-    std::vector<Json::Value*> parsedOrder;
+    LoadContext::ValueList parsedOrder;
     parsedOrder.reserve(cache.size());
     std::vector<std::size_t> parsedShares;
     std::size_t share = 0;
@@ -127,9 +130,9 @@ int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& c
     // parsed whole, as a small one is.
     DataElementsParse elements;
     if (elements.find(content.data(), content.data() + content.size())) {
-        std::vector<Json::Value> objects;
+        DataElementsParse::Elements objects;
         std::vector<std::size_t> shareStarts;
-        std::vector<CacheEntry> entries(elements.count());
+        CacheEntries entries(elements.count());
         const bool parsed = elements.parse(objects, shareStarts, [&entries](std::size_t place, Json::Value& object) {
             entries[place] = cacheEntryOf(object, place);
         });
@@ -151,7 +154,7 @@ int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& c
         return eErrorSyntax;
     }
     Json::Value& data = root[dataKey];
-    std::vector<CacheEntry> entries;
+    CacheEntries entries;
     entries.reserve(data.size());
     for (Json::ArrayIndex i = 0; i < data.size(); ++i) {
         entries.push_back(cacheEntryOf(data[i], i));

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "datamodel/core/LargeBlockAllocator.h"
+
 namespace LumarekDataModel {
 
 // An open-addressed table of handles to entries kept elsewhere, found by the hash of their text and
@@ -49,7 +51,7 @@ public:
     // Empties the table and gives its memory back.
     void clear()
     {
-        std::vector<Slot>().swap(slots_);
+        Slots().swap(slots_);
         size_ = 0;
     }
     std::size_t size() const { return size_; }
@@ -84,7 +86,7 @@ private:
         if (entries * 2 <= slots_.size()) {
             return;
         }
-        std::vector<Slot> old(capacityFor(entries));
+        Slots old(capacityFor(entries));
         old.swap(slots_);
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
@@ -98,7 +100,8 @@ private:
         }
     }
 
-    std::vector<Slot> slots_;
+    using Slots = std::vector<Slot, LargeBlockAllocator<Slot>>;
+    Slots slots_;
     std::size_t size_ = 0;
 };
 

@@ -253,7 +253,7 @@ LoadContext& LoadContext::operator=(LoadContext&& other) noexcept
     return *this;
 }
 
-void LoadContext::setParsedOrder(std::vector<Json::Value*> values, std::vector<std::size_t> shareStarts)
+void LoadContext::setParsedOrder(ValueList values, std::vector<std::size_t> shareStarts)
 {
     parsed_.set(std::move(values), std::move(shareStarts), jsonCache.size());
 }
@@ -279,7 +279,7 @@ LoadContext::ParsedOrder& LoadContext::ParsedOrder::operator=(ParsedOrder&& othe
     return *this;
 }
 
-void LoadContext::ParsedOrder::set(std::vector<Json::Value*> values, std::vector<std::size_t> shareStarts,
+void LoadContext::ParsedOrder::set(ValueList values, std::vector<std::size_t> shareStarts,
                                    std::size_t cacheSize)
 {
     values_ = std::move(values);

@@ -11,6 +11,7 @@
 #include <json/value.h>
 
 #include "datamodel/core/HashedSlots.h"
+#include "datamodel/core/LargeBlockAllocator.h"
 #include "datamodel/core/LumarekJson.h"
 #include "datamodel/core/LumarekUniqueId.h"
 #include "datamodel/core/ObjectStates.h"
@@ -50,7 +51,8 @@ public:
     // they are freed in that order, a large context's shares each on a thread of its own, before
     // the map itself: memory given back in the order it was taken costs far less than in the map's
     // id order, and each share goes back to the heap of the thread that took it.
-    void setParsedOrder(std::vector<Json::Value*> values, std::vector<std::size_t> shareStarts);
+    using ValueList = std::vector<Json::Value*, LargeBlockAllocator<Json::Value*>>;
+    void setParsedOrder(ValueList values, std::vector<std::size_t> shareStarts);
 
     // The "relationships" member of the id's cached object JSON, loaded as getObjectJson does;
     // a null value when there is none or the object cannot be had. Points into the cache, whose
@@ -137,12 +139,12 @@ private:
         ParsedOrder& operator=(ParsedOrder&& other) noexcept;
         ~ParsedOrder() = default;
 
-        void set(std::vector<Json::Value*> values, std::vector<std::size_t> shareStarts, std::size_t cacheSize);
+        void set(ValueList values, std::vector<std::size_t> shareStarts, std::size_t cacheSize);
         // Frees the values, when the map still holds as many entries as it did when they were set.
         void release(std::size_t cacheSize) noexcept;
 
     private:
-        std::vector<Json::Value*> values_;
+        ValueList values_;
         std::vector<std::size_t> shareStarts_;
         std::size_t cacheSize_ = 0;
     };

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     // Any size is taken, and every few bytes go to another thread.
     Ka::Ldm::DataElementsParse parse(0, 24);
-    std::vector<Json::Value> elements;
+    Ka::Ldm::DataElementsParse::Elements elements;
     std::vector<std::size_t> shareStarts;
     if (!parse.find(text.data(), text.data() + text.size()) || !parse.parse(elements, shareStarts)) {
         return 0;

@@ -22,7 +22,7 @@ using namespace ProjectTexts;
 // Taken on any size and shared out among threads every few bytes, so that small texts show it.
 struct Split {
     bool taken = false;
-    std::vector<Json::Value> elements;
+    Ka::Ldm::DataElementsParse::Elements elements;
     std::vector<std::size_t> shareStarts;
 };
 
