@@ -10,6 +10,8 @@
 #include "datamodel/core/MessageTexts.h"
 #include "datamodel/core/ResultCodes.h"
 #include "datamodel/core/ValueConversions.h"
+#include "ldm/ProjectFileParsing.h"
+#include "platform/os/FileSystem.h"
 
 namespace Ka::Ldm {
 
@@ -21,6 +23,88 @@ EStorageMode detectStorageMode(const std::string& folder)
 }
 
 namespace {
+
+// An object of "data" as the cache takes it: by its id, found while the object is at hand.
+struct CacheEntry {
+    std::uint64_t prefix = 0; // the id's first eight bytes, the first byte highest
+    const char* begin = nullptr;
+    std::size_t size = 0;
+    Json::Value* object = nullptr; // null: no object with a valid id
+    std::size_t place = 0;         // in the objects' order
+};
+
+CacheEntry cacheEntryOf(Json::Value& object, std::size_t place)
+{
+    static const char idKey[] = "id";
+    const Json::Value* idValue = object.isObject() ? object.find(idKey, idKey + sizeof idKey - 1) : nullptr;
+    if (idValue == nullptr || !idValue->isString()) {
+        return CacheEntry{};
+    }
+    CacheEntry entry;
+    const char* end = nullptr;
+    idValue->getString(&entry.begin, &end);
+    entry.size = static_cast<std::size_t>(end - entry.begin);
+    if (!isValidId(entry.begin, entry.size, false, true)) {
+        return CacheEntry{};
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+        entry.prefix = (entry.prefix << 8) | (i < entry.size ? static_cast<unsigned char>(entry.begin[i]) : 0u);
+    }
+    entry.object = &object;
+    entry.place = place;
+    return entry;
+}
+
+// Puts the objects of the entries into the cache, each moved, not copied. Of objects sharing an id
+// the first is kept. The objects are put in id order, each at the end of the map, so that no insert
+// walks the tree. count: how many objects there are; shareStarts: where the objects each thread
+// parsed begin, in the objects' order.
+void moveIntoCache(std::vector<CacheEntry>& entries, std::size_t count, const std::vector<std::size_t>& shareStarts,
+                   LoadContext& context)
+{
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const CacheEntry& entry) { return entry.object == nullptr; }),
+                  entries.end());
+    // Stable: of equal ids the one standing first in the file stays first.
+    std::stable_sort(entries.begin(), entries.end(), [](const CacheEntry& a, const CacheEntry& b) {
+        if (a.prefix != b.prefix) {
+            return a.prefix < b.prefix;
+        }
+        return std::string_view(a.begin, a.size) < std::string_view(b.begin, b.size);
+    });
+    auto& cache = context.jsonCache;
+    std::vector<Json::Value*> byPlace(count, nullptr);
+    const CacheEntry* previous = nullptr;
+    for (const CacheEntry& entry : entries) {
+        if (previous != nullptr && previous->prefix == entry.prefix
+            && std::string_view(previous->begin, previous->size) == std::string_view(entry.begin, entry.size)) {
+            continue;
+        }
+        previous = &entry;
+        const std::size_t before = cache.size();
+        const auto slot = cache.emplace_hint(cache.end(), std::piecewise_construct,
+                                             std::forward_as_tuple(entry.begin, entry.size), std::forward_as_tuple());
+        if (cache.size() != before) {
+            slot->second.swap(*entry.object);
+            byPlace[entry.place] = &slot->second;
+        }
+    }
+    context.indexCache();
+
+    std::vector<Json::Value*> parsedOrder;
+    parsedOrder.reserve(cache.size());
+    std::vector<std::size_t> parsedShares;
+    std::size_t share = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        while (share < shareStarts.size() && shareStarts[share] <= i) {
+            parsedShares.push_back(parsedOrder.size());
+            ++share;
+        }
+        if (byPlace[i] != nullptr) {
+            parsedOrder.push_back(byPlace[i]);
+        }
+    }
+    context.setParsedOrder(std::move(parsedOrder), std::move(parsedShares));
+}
 
 int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& context)
 {
@@ -35,10 +119,28 @@ int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& c
     if (!isRegularFileInFolder(path, folder)) {
         return eErrorReadFailed;
     }
-    auto file = readJsonFile(path);
-    if (file.first == eErrorCannotLoad) {
+    std::string content;
+    if (!Ks::OS::readFileUtf8(path, content)) {
         return eErrorReadFailed;
     }
+    // A large project shares its objects' parse out among threads; any text that way declines is
+    // parsed whole, as a small one is.
+    DataElementsParse elements;
+    if (elements.find(content.data(), content.data() + content.size())) {
+        std::vector<Json::Value> objects;
+        std::vector<std::size_t> shareStarts;
+        std::vector<CacheEntry> entries(elements.count());
+        const bool parsed = elements.parse(objects, shareStarts, [&entries](std::size_t place, Json::Value& object) {
+            entries[place] = cacheEntryOf(object, place);
+        });
+        if (parsed) {
+            std::string().swap(content);
+            moveIntoCache(entries, objects.size(), shareStarts, context);
+            return eOk;
+        }
+    }
+    auto file = parseJsonText(content.data(), content.data() + content.size());
+    std::string().swap(content);
     if (file.first != eOk) {
         return eErrorSyntax;
     }
@@ -48,60 +150,13 @@ int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& c
     if (found == nullptr || !found->isArray()) {
         return eErrorSyntax;
     }
-    Json::Value* data = &root[dataKey];
-    // The parsed file is dropped afterwards: each object is moved into the cache, not copied. Of
-    // objects sharing an id the first is kept. The objects are put in id order, each at the end of
-    // the map, so that no insert walks the tree.
-    struct Entry {
-        std::uint64_t prefix; // the id's first eight bytes, the first byte highest
-        const char* begin;
-        std::size_t size;
-        Json::Value* object;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(data->size());
-    static const char idKey[] = "id";
-    for (Json::Value& object : *data) {
-        const Json::Value* idValue = object.isObject() ? object.find(idKey, idKey + sizeof idKey - 1) : nullptr;
-        if (idValue == nullptr || !idValue->isString()) {
-            continue;
-        }
-        const char* begin = nullptr;
-        const char* end = nullptr;
-        idValue->getString(&begin, &end);
-        const std::size_t size = static_cast<std::size_t>(end - begin);
-        if (!isValidId(begin, size, false, true)) {
-            continue;
-        }
-        std::uint64_t prefix = 0;
-        for (std::size_t i = 0; i < 8; ++i) {
-            prefix = (prefix << 8) | (i < size ? static_cast<unsigned char>(begin[i]) : 0u);
-        }
-        entries.push_back(Entry{prefix, begin, size, &object});
+    Json::Value& data = root[dataKey];
+    std::vector<CacheEntry> entries;
+    entries.reserve(data.size());
+    for (Json::ArrayIndex i = 0; i < data.size(); ++i) {
+        entries.push_back(cacheEntryOf(data[i], i));
     }
-    // Stable: of equal ids the one standing first in the file stays first.
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.prefix != b.prefix) {
-            return a.prefix < b.prefix;
-        }
-        return std::string_view(a.begin, a.size) < std::string_view(b.begin, b.size);
-    });
-    auto& cache = context.jsonCache;
-    const Entry* previous = nullptr;
-    for (const Entry& entry : entries) {
-        if (previous != nullptr && previous->prefix == entry.prefix
-            && std::string_view(previous->begin, previous->size) == std::string_view(entry.begin, entry.size)) {
-            continue;
-        }
-        previous = &entry;
-        const std::size_t before = cache.size();
-        const auto slot = cache.emplace_hint(cache.end(), std::piecewise_construct,
-                                             std::forward_as_tuple(entry.begin, entry.size), std::forward_as_tuple());
-        if (cache.size() != before) {
-            slot->second.swap(*entry.object);
-        }
-    }
-    context.indexCache();
+    moveIntoCache(entries, data.size(), {0}, context);
     return eOk;
 }
 

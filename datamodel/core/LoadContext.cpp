@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <thread>
 #include <string_view>
 #include <typeinfo>
 #include <unordered_set>
@@ -221,6 +222,110 @@ void collectWalk(LoadContext& context, const Json::Value& relationships, std::ve
 
 LoadContext::LoadContext(std::string folderText, EStorageMode mode) : folder(std::move(folderText)), storageMode(mode) {}
 
+LoadContext::~LoadContext() { parsed_.release(jsonCache.size()); }
+
+LoadContext& LoadContext::operator=(const LoadContext& other)
+{
+    if (this != &other) {
+        LoadContext copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+// Written out member by member: the values in parsed order are freed before the map they are in.
+LoadContext& LoadContext::operator=(LoadContext&& other) noexcept
+{
+    if (this == &other) {
+        return *this;
+    }
+    parsed_.release(jsonCache.size());
+    folder = std::move(other.folder);
+    storageMode = other.storageMode;
+    jsonCache = std::move(other.jsonCache);
+    converted = other.converted;
+    loadPath = std::move(other.loadPath);
+    shortcuts_ = std::move(other.shortcuts_);
+    parsed_ = std::move(other.parsed_);
+    listingTaken_ = other.listingTaken_;
+    listingUsable_ = other.listingUsable_;
+    listing_ = std::move(other.listing_);
+    return *this;
+}
+
+void LoadContext::setParsedOrder(std::vector<Json::Value*> values, std::vector<std::size_t> shareStarts)
+{
+    parsed_.set(std::move(values), std::move(shareStarts), jsonCache.size());
+}
+
+LoadContext::ParsedOrder::ParsedOrder(ParsedOrder&& other) noexcept
+    : values_(std::move(other.values_)), shareStarts_(std::move(other.shareStarts_)), cacheSize_(other.cacheSize_)
+{
+    other.values_.clear();
+    other.shareStarts_.clear();
+    other.cacheSize_ = 0;
+}
+
+LoadContext::ParsedOrder& LoadContext::ParsedOrder::operator=(ParsedOrder&& other) noexcept
+{
+    if (this != &other) {
+        values_ = std::move(other.values_);
+        shareStarts_ = std::move(other.shareStarts_);
+        cacheSize_ = other.cacheSize_;
+        other.values_.clear();
+        other.shareStarts_.clear();
+        other.cacheSize_ = 0;
+    }
+    return *this;
+}
+
+void LoadContext::ParsedOrder::set(std::vector<Json::Value*> values, std::vector<std::size_t> shareStarts,
+                                   std::size_t cacheSize)
+{
+    values_ = std::move(values);
+    shareStarts_ = std::move(shareStarts);
+    cacheSize_ = cacheSize;
+}
+
+void LoadContext::ParsedOrder::release(std::size_t cacheSize) noexcept
+{
+    // A map that lost or gained entries behind the context's back is left to free itself.
+    if (cacheSize == cacheSize_ && !values_.empty()) {
+        const auto freeShare = [this](std::size_t share) {
+            const std::size_t first = share < shareStarts_.size() ? shareStarts_[share] : 0;
+            const std::size_t last = share + 1 < shareStarts_.size() ? shareStarts_[share + 1] : values_.size();
+            for (std::size_t i = first; i < last && i < values_.size(); ++i) {
+                Json::Value doomed;
+                doomed.swap(*values_[i]);
+            }
+        };
+        constexpr std::size_t kFreedAsideFrom = 4096;
+        const std::size_t shares = std::max<std::size_t>(1, shareStarts_.size());
+        std::vector<std::thread> helpers;
+        std::size_t handed = 1;
+        if (values_.size() >= kFreedAsideFrom) {
+            try {
+                helpers.reserve(shares - 1);
+                for (; handed < shares; ++handed) {
+                    helpers.emplace_back(freeShare, handed);
+                }
+            } catch (...) {
+                // No further thread: this one frees the shares left.
+            }
+        }
+        freeShare(0);
+        for (std::size_t share = handed; share < shares; ++share) {
+            freeShare(share);
+        }
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+    }
+    values_.clear();
+    shareStarts_.clear();
+    cacheSize_ = 0;
+}
+
 int LoadContext::getObjectJson(const LumarekUniqueId& id, LumarekJson& out)
 {
     const Json::Value* cached = nullptr;
@@ -358,10 +463,15 @@ std::pair<int, Json::Value> readJsonFile(const std::string& path)
     if (!Ks::OS::readFileUtf8(path, content)) {
         return {eErrorCannotLoad, Json::Value()};
     }
+    return parseJsonText(content.data(), content.data() + content.size());
+}
+
+std::pair<int, Json::Value> parseJsonText(const char* begin, const char* end)
+{
     Json::Value root;
     std::string errors;
     try {
-        if (!jsonReader().parse(content.data(), content.data() + content.size(), &root, &errors)) {
+        if (!jsonReader().parse(begin, end, &root, &errors)) {
             return {jsonParseErrorCode(errors), Json::Value()};
         }
     } catch (const Json::Exception&) {

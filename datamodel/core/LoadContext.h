@@ -27,6 +27,11 @@ class LoadContext {
 public:
     LoadContext() = default;
     LoadContext(std::string folder, EStorageMode storageMode);
+    LoadContext(const LoadContext&) = default;
+    LoadContext(LoadContext&&) noexcept = default;
+    LoadContext& operator=(const LoadContext& other);
+    LoadContext& operator=(LoadContext&& other) noexcept;
+    ~LoadContext();
 
     const std::string& getFolder() const { return folder; }
     const EStorageMode& getStorageMode() const { return storageMode; }
@@ -40,6 +45,12 @@ public:
     int findObjectJson(const LumarekUniqueId& id, const Json::Value*& out);
     // Makes finding the entries now in jsonCache cheaper; what is added later is found as before.
     void indexCache();
+    // Given by the creator once jsonCache is filled: its values in the order they were parsed, and
+    // where each share that one thread parsed begins. When the context goes, or is assigned over,
+    // they are freed in that order, a large context's shares each on a thread of its own, before
+    // the map itself: memory given back in the order it was taken costs far less than in the map's
+    // id order, and each share goes back to the heap of the thread that took it.
+    void setParsedOrder(std::vector<Json::Value*> values, std::vector<std::size_t> shareStarts);
 
     // The "relationships" member of the id's cached object JSON, loaded as getObjectJson does;
     // a null value when there is none or the object cannot be had. Points into the cache, whose
@@ -115,6 +126,28 @@ private:
     };
     Shortcuts shortcuts_;
 
+    // What setParsedOrder was given. Its pointers lead into this context's own map: a copy starts
+    // without them, a move takes them along with the map's entries.
+    class ParsedOrder {
+    public:
+        ParsedOrder() = default;
+        ParsedOrder(const ParsedOrder&) noexcept {}
+        ParsedOrder(ParsedOrder&& other) noexcept;
+        ParsedOrder& operator=(const ParsedOrder&) = delete;
+        ParsedOrder& operator=(ParsedOrder&& other) noexcept;
+        ~ParsedOrder() = default;
+
+        void set(std::vector<Json::Value*> values, std::vector<std::size_t> shareStarts, std::size_t cacheSize);
+        // Frees the values, when the map still holds as many entries as it did when they were set.
+        void release(std::size_t cacheSize) noexcept;
+
+    private:
+        std::vector<Json::Value*> values_;
+        std::vector<std::size_t> shareStarts_;
+        std::size_t cacheSize_ = 0;
+    };
+    ParsedOrder parsed_;
+
     bool listingTaken_ = false;
     bool listingUsable_ = false;
     std::unordered_map<std::string, bool> listing_; // name, whether a regular file itself
@@ -135,6 +168,8 @@ private:
 // Parses one JSON file (a UTF-8 path): 0 and the root value; -9989 when it cannot be opened;
 // -9975 or -9995 (jsonParseErrorCode) when it does not parse.
 std::pair<int, Json::Value> readJsonFile(const std::string& path);
+// As readJsonFile, for a text already read.
+std::pair<int, Json::Value> parseJsonText(const char* begin, const char* end);
 
 // The object JSON of every object named in the relationships (single and array "data" entries)
 // and, depth first, of the objects those name in turn. Entries that cannot be had are left out;

@@ -5,6 +5,8 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include <json/value.h>
@@ -351,6 +353,87 @@ bool readsId(const PropertyTable& level)
     return false;
 }
 
+// Whether the descriptor's name, lower-cased, is the text (which holds no capital).
+bool isLowerCasedName(const char* name, std::string_view lower)
+{
+    const char* c = name == nullptr ? "" : name;
+    for (const char wanted : lower) {
+        char have = *c;
+        if (have == '\0') {
+            return false;
+        }
+        if (have >= 'A' && have <= 'Z') {
+            have = static_cast<char>(have - 'A' + 'a');
+        }
+        if (have != wanted) {
+            return false;
+        }
+        ++c;
+    }
+    return *c == '\0';
+}
+
+bool levelHasName(const PropertyDescriptor* entries, std::string_view lower, bool skipId)
+{
+    for (const PropertyDescriptor* d = entries; d->kind != ePropertyEnd; ++d) {
+        if (skipId && d->name != nullptr && std::strcmp(d->name, "Id") == 0) {
+            continue;
+        }
+        if (isLowerCasedName(d->name, lower)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a name is among the names LumarekObject::getPropertyNames gives for the table, found on the
+// tables themselves: no list of texts is made.
+bool tableHasName(const PropertyTable& table, std::string_view lower)
+{
+    if (table.entries == nullptr) {
+        return false;
+    }
+    if (levelHasName(table.entries, lower, false)) {
+        return true;
+    }
+    bool found = false;
+    forEachBaseLevel(table, [&](const PropertyTable& level) {
+        found = found || levelHasName(level.entries, lower, true);
+    });
+    return found;
+}
+
+// Whether the class answers getPropertyNames as LumarekObject does (most do; the data files do not).
+// The answer belongs to the class: it is worked out once per class and thread.
+bool namesFollowTable(const LumarekObject& object)
+{
+    thread_local std::unordered_map<const std::type_info*, bool> known;
+    const std::type_info* type = &typeid(object);
+    const auto found = known.find(type);
+    if (found != known.end()) {
+        return found->second;
+    }
+    const bool follows = object.getPropertyNames() == object.LumarekObject::getPropertyNames();
+    known.emplace(type, follows);
+    return follows;
+}
+
+// The levels above the table, read from the root down; the last failing level's code.
+template <typename ReadOne>
+int readBaseLevels(PropertyTable (*getter)(), const ReadOne& readOne)
+{
+    if (getter == nullptr) {
+        return eOk;
+    }
+    const PropertyTable level = getter();
+    if (level.entries == nullptr) {
+        return eOk;
+    }
+    const int above = readBaseLevels(level.baseGetter, readOne);
+    const int code = readOne(level);
+    return code != eOk ? code : above;
+}
+
 } // namespace
 
 int LumarekObject::read(LoadContext& context, const LumarekJson& json, MessageLog* messages, const LoadOptions* options)
@@ -375,18 +458,12 @@ int LumarekObject::read(LoadContext& context, const LumarekJson& json, MessageLo
     if (table.entries == nullptr) {
         return eOk;
     }
-    std::vector<PropertyTable> bases;
-    forEachBaseLevel(table, [&bases](const PropertyTable& level) { bases.push_back(level); });
     // Each level sees the id as it stands when the level starts: the "Id" level changes it.
     const auto* unique = dynamic_cast<const LumarekUniqueObject*>(this);
     const LumarekUniqueId& ownerId = unique != nullptr ? unique->getId() : LumarekUniqueId::Undefined();
-    int baseResult = eOk;
-    for (auto level = bases.rbegin(); level != bases.rend(); ++level) {
-        const int code = readLevel(context, value, *level, messages, options, ownerId);
-        if (code != eOk) {
-            baseResult = code;
-        }
-    }
+    const int baseResult = readBaseLevels(table.baseGetter, [&](const PropertyTable& level) {
+        return readLevel(context, value, level, messages, options, ownerId);
+    });
     const int ownResult = readLevel(context, value, table, messages, options, ownerId);
     const int result = ownResult != eOk ? ownResult : baseResult;
     if (result == eOk) {
@@ -515,7 +592,10 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
     static const Json::Value noRelationships;
     const Json::Value* relationshipsMember = memberOf(json, "relationships");
     const Json::Value& relationships = relationshipsMember != nullptr ? *relationshipsMember : noRelationships;
-    const std::vector<std::string> known = getPropertyNames();
+    // The class's names are looked up on its tables where they are what getPropertyNames gives.
+    const bool followsTable = namesFollowTable(*this);
+    const PropertyTable table = followsTable ? getPropertyTable() : PropertyTable{nullptr, nullptr};
+    const std::vector<std::string> known = followsTable ? std::vector<std::string>() : getPropertyNames();
 
     // The attributes' keys but "ExternalData", then the relationships' keys, walked in place. Most
     // keys are known: they are looked at without a text of their own, and lower-cased into one only
@@ -538,7 +618,7 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
             lower = std::string_view(begin, static_cast<std::size_t>(end - begin));
         }
         return lower == "externalfiles" || lower == "files" || lower == "meshes"
-            || std::find(known.begin(), known.end(), lower) != known.end();
+            || (followsTable ? tableHasName(table, lower) : std::find(known.begin(), known.end(), lower) != known.end());
     };
     static const char externalData[] = "ExternalData";
     for (auto member = attributes.begin(); member != attributes.end(); ++member) {

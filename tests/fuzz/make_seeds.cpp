@@ -74,6 +74,7 @@ int main(int argc, char** argv)
                 const std::string bytes = readAll(entry.path());
                 if (name == Ka::Ldm::kProjectFileName) {
                     writeSeed(corpus / "single_file_project", std::to_string(count) + ".json", bytes);
+                    writeSeed(corpus / "project_split", std::to_string(count) + ".json", bytes);
                     continue;
                 }
                 if (entry.path().extension() != ".json") {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "datamodel/core/FileUtilities.h"
+#include "datamodel/core/MessageTexts.h"
 #include "datamodel/core/ResultCodes.h"
 #include "ldm/ProjectLoading.h"
 #include "platform/os/FileSystem.h"
@@ -201,6 +203,43 @@ TEST(CollectForwardRelatedObjects, GathersDepthFirst)
     EXPECT_EQ((*collected[0].getValue())["id"].asString(), "x1");
     EXPECT_EQ((*collected[1].getValue())["id"].asString(), "z1");
     EXPECT_EQ((*collected[2].getValue())["id"].asString(), "y1");
+}
+
+// A Sample whose class names its properties itself, as the data files do.
+class SampleNamingItsOwn : public Sample {
+public:
+    SampleNamingItsOwn() : Sample("Sample") {}
+    std::vector<std::string> getPropertyNames() const override { return {"colour"}; }
+};
+
+// The stored keys that a class does not know are reported: known is what the class's
+// getPropertyNames gives, without regard to case, whether or not the class answers it itself.
+TEST(ReadingFailures, UnknownKeysAreThoseTheClassDoesNotName)
+{
+    TempFolder folder;
+    writeObjectFile(folder.path(), "p1",
+                    R"({"id": "p1", "type": "Sample", "attributes": {"TEXT": "a", "Colour": 1, "Id": "p1"}})");
+    LumarekUniqueId id = LumarekUniqueId::Undefined();
+    id.assign("p1");
+    const struct {
+        const char* name;
+        std::unique_ptr<LumarekUniqueObject> object;
+        std::vector<std::string> unknown;
+    } cases[] = {
+        // "Id" belongs to a base level, and those do not name it.
+        {"names of its tables", std::make_unique<Sample>(), {"Colour", "Id"}},
+        {"names of its own", std::make_unique<SampleNamingItsOwn>(), {"Id", "TEXT"}},
+        {"names of its tables, again", std::make_unique<Sample>(), {"Colour", "Id"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadContext context(folder.path(), eFilePerObject);
+        MessageLog log;
+        ASSERT_EQ(Ka::Ldm::readObject(context, *c.object, id, &log, LoadOptions()), eOk);
+        ASSERT_FALSE(log.infos.empty());
+        EXPECT_EQ(log.infos.front().text, MessageTexts::unknownProperties("Sample", c.unknown, "p1"));
+        EXPECT_EQ(log.infos.front().code, eInfoUnknownData);
+    }
 }
 
 } // namespace
