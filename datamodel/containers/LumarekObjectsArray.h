@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "datamodel/containers/ElementIdIndex.h"
 #include "datamodel/containers/ElementList.h"
 #include "datamodel/containers/StoredEntries.h"
 #include "datamodel/core/LoadOptions.h"
@@ -76,14 +76,14 @@ public:
 private:
     // Reads one inline element; ids holds the ids of the elements, the appended one included after.
     int readElement(LoadContext& context, const LumarekJson& element, MessageLog* messages, const LoadOptions* options,
-                    std::unordered_set<std::string>& ids);
+                    ElementIdIndex& ids);
     // Whether an element has the id, through the index of the elements' ids; the index is taken
     // again whenever the list changed since it was taken.
     bool indexHasId(const LumarekUniqueId& id);
 
     // The entries as last read from or handed to a folder.
     StoredEntries storedEntries_;
-    std::unordered_set<std::string> idIndex_;
+    ElementIdIndex idIndex_;
     std::uint64_t indexedChanges_ = 0;
     bool indexed_ = false;
 };

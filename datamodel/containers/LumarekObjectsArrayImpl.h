@@ -73,7 +73,7 @@ std::int64_t LumarekObjectsArray<T>::add(const LumarekObject& object)
     const auto index = static_cast<std::int64_t>(elements.size());
     elements.push_back(copy);
     addedObjects.push_back(copy);
-    idIndex_.insert(copy->getId().toString());
+    idIndex_.insert(copy->getId());
     indexedChanges_ = elements.changeCount();
     return index;
 }
@@ -82,13 +82,13 @@ template <class T>
 bool LumarekObjectsArray<T>::indexHasId(const LumarekUniqueId& id)
 {
     if (!indexed_ || indexedChanges_ != elements.changeCount()) {
-        idIndex_ = detail::idsOf(elements.items());
+        idIndex_.take(elements.items());
         indexedChanges_ = elements.changeCount();
         indexed_ = true;
     }
     // An id found is checked against the elements themselves: one may have been read again under
-    // another id since it was indexed.
-    return idIndex_.count(id.toString()) != 0 && containsId(id);
+    // another id since it was indexed. The element indexed under it mostly still has it.
+    return idIndex_.hashIndexed(id) && (idIndex_.holds(id) || containsId(id));
 }
 
 template <class T>
@@ -123,13 +123,14 @@ template <class T>
 int LumarekObjectsArray<T>::readElement(LoadContext& context, const LumarekJson& element, MessageLog* messages,
                                         const LoadOptions* options)
 {
-    std::unordered_set<std::string> ids = detail::idsOf(elements.items());
+    ElementIdIndex ids;
+    ids.take(elements.items(), 1);
     return readElement(context, element, messages, options, ids);
 }
 
 template <class T>
 int LumarekObjectsArray<T>::readElement(LoadContext& context, const LumarekJson& element, MessageLog* messages,
-                                        const LoadOptions* options, std::unordered_set<std::string>& ids)
+                                        const LoadOptions* options, ElementIdIndex& ids)
 {
     // A name that is no text (an array or an object) names no class, as null does.
     std::string typeName;
@@ -146,7 +147,8 @@ int LumarekObjectsArray<T>::readElement(LoadContext& context, const LumarekJson&
     if (!typed) {
         return reportMessage(messages, eErrorTypeMismatch, MessageTexts::typeMismatchInArray(typeName));
     }
-    if (ids.insert(typed->getId().toString()).second) {
+    // The index keeps the place of the element's own id, which the list keeps alive from here.
+    if (ids.insert(typed->getId())) {
         elements.push_back(typed);
     }
     return code;
@@ -159,8 +161,9 @@ int LumarekObjectsArray<T>::read(LoadContext& context, const LumarekJson& value,
     int result = eOk;
     storedEntries_.forget();
     if (value.isArray()) {
-        std::unordered_set<std::string> ids = detail::idsOf(elements.items());
         const Json::Value& list = *value.getValue();
+        ElementIdIndex ids;
+        ids.take(elements.items(), list.size());
         for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
             const int code = readElement(context, LumarekJson::viewOf(list[i]), messages, options, ids);
             if (code != eOk) {
@@ -218,7 +221,8 @@ int LumarekObjectsArray<T>::write(const PropertyDescriptor& descriptor, SaveCont
         }
     } else {
         const bool save = needsSave(saveFlags);
-        const std::unordered_set<std::string> added = detail::idsOf(addedObjects);
+        ElementIdIndex added;
+        added.take(addedObjects);
         EntriesFingerprint fingerprint;
         fingerprint.add(ownerId.toString(), name);
         for (const std::shared_ptr<T>& element : elements) {
@@ -231,7 +235,7 @@ int LumarekObjectsArray<T>::write(const PropertyDescriptor& descriptor, SaveCont
                 continue;
             }
             const bool incremental = (saveFlags & eSaveIncremental) != 0 && state != eNew &&
-                                     (element->hasExtraRelationshipFiles || added.count(element->getId().toString()) != 0);
+                                     (element->hasExtraRelationshipFiles || added.holds(element->getId()));
             code = context.writeRelationship(ownerId, name, element->getTypeName(), element->getId(), true, messages,
                                              incremental);
             if (code != eOk) {
@@ -297,7 +301,8 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
     if (!data.isArray()) {
         return reportMessage(messages, eErrorSyntax, MessageTexts::relationshipsDataNotArray(owner));
     }
-    std::unordered_set<std::string> ids = detail::idsOf(elements.items());
+    ElementIdIndex ids;
+    ids.take(elements.items(), data.size());
     bool complete = recordable;
     int current = eOk;
     for (Json::ArrayIndex i = 0; i < data.size(); ++i) {
@@ -327,7 +332,7 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
         if (getMessageSeverity(current) == eError) {
             return current;
         }
-        if (ids.insert(related.object->getId().toString()).second) {
+        if (ids.insert(related.object->getId())) {
             elements.push_back(related.object);
         } else {
             complete = false;

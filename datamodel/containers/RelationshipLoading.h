@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
-#include <unordered_set>
 
 #include <json/value.h>
 
@@ -83,18 +82,6 @@ int findRelationshipData(LoadContext& context, const PropertyDescriptor& descrip
     }
     data = &member["data"];
     return eOk;
-}
-
-// The ids of the elements, for duplicate tests in constant time while a list is filled.
-template <class T>
-std::unordered_set<std::string> idsOf(const std::vector<std::shared_ptr<T>>& elements)
-{
-    std::unordered_set<std::string> ids;
-    ids.reserve(elements.size());
-    for (const std::shared_ptr<T>& element : elements) {
-        ids.insert(element->getId().toString());
-    }
-    return ids;
 }
 
 // Whether a partial load leaves the object unread: every object when no types are listed.

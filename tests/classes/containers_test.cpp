@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,49 @@ TEST(ObjectsArray, AddSeesEveryChangeOfTheList)
     EXPECT_EQ(copy.add(a), -1);
     EXPECT_EQ(copy.add(b), 1);
     EXPECT_EQ(array.add(b), 1);
+}
+
+// add keeps an index of the elements' ids; an element read again under another id since does not
+// change the list. An id is refused only while an element has it, in a short list and a long one.
+TEST(ObjectsArray, AddAsksTheElementsForIdsChangedSinceTheyWereIndexed)
+{
+    struct Case {
+        const char* name;
+        // Changes the ids of elements 0 and 1 (a and b) behind the list's back.
+        std::function<void(const std::vector<std::shared_ptr<PairFloat64>>&, const PairFloat64& a,
+                           const PairFloat64& b)>
+            change;
+        bool aAddable;
+        bool bAddable;
+    };
+    const Case cases[] = {
+        {"unchanged", [](auto&, auto&, auto&) {}, false, false},
+        {"a read again under a new id", [](auto& items, auto&, auto&) { items[0]->id = LumarekUniqueId(); }, true, false},
+        {"b read again as a", [](auto& items, auto& a, auto&) { items[1]->id = a.getId(); }, false, true},
+        {"a and b swapped",
+         [](auto& items, auto& a, auto& b) {
+             items[0]->id = b.getId();
+             items[1]->id = a.getId();
+         },
+         false, false},
+    };
+    for (const std::size_t size : {3u, 30u}) {
+        for (const Case& c : cases) {
+            for (int which = 0; which < 2; ++which) {
+                std::vector<PairFloat64> points(size);
+                LumarekObjectsArray<PairFloat64> array;
+                for (std::size_t i = 0; i < size; ++i) {
+                    ASSERT_EQ(array.add(points[i]), static_cast<std::int64_t>(i)) << c.name;
+                }
+                c.change(array.elements.items(), points[0], points[1]);
+                const bool addable = which == 0 ? c.aAddable : c.bAddable;
+                EXPECT_EQ(array.add(points[which]), addable ? static_cast<std::int64_t>(size) : -1)
+                    << size << " " << c.name << " " << which;
+                // Every other element still has its id.
+                EXPECT_EQ(array.add(points[size - 1]), -1) << size << " " << c.name;
+            }
+        }
+    }
 }
 
 TEST(ObjectsArray, AddOnALoadedArrayMarksItModified)

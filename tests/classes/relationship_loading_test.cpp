@@ -237,6 +237,63 @@ TEST(ArrayRelationshipLoading, AnObjectNamedTwiceIsReadTwiceAndAppendedOnce)
     EXPECT_EQ(fields.state, eLoaded);
 }
 
+// Many entries naming a few ids, more than fit the index's short list: the first entry of each id
+// gives the element, in order, whether the elements come from the relationships or inline, and a
+// second read over the elements already there appends nothing.
+TEST(ArrayRelationshipLoading, ManyEntriesOfOneIdGiveOneElementInTheOrderFirstNamed)
+{
+    const auto idAt = [](int i) {
+        const std::string number = std::to_string(i);
+        return "0c9b8a7e-0000-4000-8000-" + std::string(12 - number.size(), '0') + number;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> named;
+        std::vector<int> kept;
+    };
+    const Case cases[] = {
+        {"one id many times", std::vector<int>(40, 7), {7}},
+        {"a few repeated", {3, 1, 3, 2, 1, 1, 3, 2}, {3, 1, 2}},
+        {"twelve ids, then again reversed",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"repeats past the short list", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 5, 11, 9, 12, 1}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+    };
+    for (const Case& c : cases) {
+        for (const bool inline_ : {false, true}) {
+            CachedProject project;
+            std::vector<std::string> texts;
+            for (int n : c.named) {
+                texts.push_back(idAt(n));
+            }
+            Json::Value entries(Json::arrayValue);
+            std::vector<Json::Value> data;
+            for (const std::string& text : texts) {
+                project.object(text.c_str(), "MeshField");
+                Json::Value inlineElement(Json::objectValue);
+                inlineElement["id"] = text;
+                inlineElement["attributes"] = Json::Value(Json::objectValue);
+                entries.append(inlineElement);
+                data.push_back(entry(text.c_str(), "MeshField"));
+            }
+            project.owner(relationshipsWith("fields", dataArray(data)));
+            LumarekObjectsArray<MeshField> fields;
+            for (int pass = 0; pass < 2; ++pass) {
+                const int code = inline_ ? fields.read(project.context, LumarekJson::viewOf(entries), &project.log,
+                                                       &project.options)
+                                         : fields.readRelationship(project.context, property("Fields"), idOf(ownerId),
+                                                                   &project.log, &project.options);
+                EXPECT_EQ(code, 0) << c.name << " " << inline_ << " " << pass;
+                ASSERT_EQ(fields.elements.size(), c.kept.size()) << c.name << " " << inline_ << " " << pass;
+                for (std::size_t i = 0; i < c.kept.size(); ++i) {
+                    EXPECT_EQ(fields.elements[i]->getId().toString(), idAt(c.kept[i]))
+                        << c.name << " " << inline_ << " " << pass << " " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(ArrayRelationshipLoading, APartialLoadListingATypeReadsTheOthers)
 {
     CachedProject project;
