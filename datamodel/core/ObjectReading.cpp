@@ -6,7 +6,9 @@
 #include <optional>
 #include <string_view>
 #include <typeinfo>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <json/value.h>
@@ -353,69 +355,67 @@ bool readsId(const PropertyTable& level)
     return false;
 }
 
-// Whether the descriptor's name, lower-cased, is the text (which holds no capital).
-bool isLowerCasedName(const char* name, std::string_view lower)
+std::string lowerCased(const char* name)
 {
-    const char* c = name == nullptr ? "" : name;
-    for (const char wanted : lower) {
-        char have = *c;
-        if (have == '\0') {
-            return false;
+    std::string lower = name == nullptr ? "" : name;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
         }
-        if (have >= 'A' && have <= 'Z') {
-            have = static_cast<char>(have - 'A' + 'a');
-        }
-        if (have != wanted) {
-            return false;
-        }
-        ++c;
     }
-    return *c == '\0';
+    return lower;
 }
 
-bool levelHasName(const PropertyDescriptor* entries, std::string_view lower, bool skipId)
-{
-    for (const PropertyDescriptor* d = entries; d->kind != ePropertyEnd; ++d) {
-        if (skipId && d->name != nullptr && std::strcmp(d->name, "Id") == 0) {
-            continue;
+// The keys a class knows, lower-cased: what LumarekObject::getPropertyNames gives for its table
+// (the base levels without "Id"), and the file lists every class takes. Looking a key up costs one
+// hash, not a walk over every level's names.
+class KnownNames {
+public:
+    KnownNames(const PropertyTable& table, bool followsTable) : entries_(table.entries), followsTable_(followsTable)
+    {
+        for (const char* always : {"externalfiles", "files", "meshes"}) {
+            texts_.emplace_back(always);
         }
-        if (isLowerCasedName(d->name, lower)) {
-            return true;
+        if (followsTable && table.entries != nullptr) {
+            const auto addLevel = [&](const PropertyDescriptor* entries, bool skipId) {
+                for (const PropertyDescriptor* d = entries; d->kind != ePropertyEnd; ++d) {
+                    if (!(skipId && d->name != nullptr && std::strcmp(d->name, "Id") == 0)) {
+                        texts_.push_back(lowerCased(d->name));
+                    }
+                }
+            };
+            addLevel(table.entries, false);
+            forEachBaseLevel(table, [&](const PropertyTable& level) { addLevel(level.entries, true); });
+        }
+        names_.reserve(texts_.size());
+        for (const std::string& text : texts_) {
+            names_.insert(text);
         }
     }
-    return false;
-}
 
-// What a name is among the names LumarekObject::getPropertyNames gives for the table, found on the
-// tables themselves: no list of texts is made.
-bool tableHasName(const PropertyTable& table, std::string_view lower)
-{
-    if (table.entries == nullptr) {
-        return false;
-    }
-    if (levelHasName(table.entries, lower, false)) {
-        return true;
-    }
-    bool found = false;
-    forEachBaseLevel(table, [&](const PropertyTable& level) {
-        found = found || levelHasName(level.entries, lower, true);
-    });
-    return found;
-}
+    const PropertyDescriptor* entries() const { return entries_; }
+    bool followsTable() const { return followsTable_; }
+    bool has(std::string_view lower) const { return names_.count(lower) != 0; }
 
-// Whether the class answers getPropertyNames as LumarekObject does (most do; the data files do not).
-// The answer belongs to the class: it is worked out once per class and thread.
-bool namesFollowTable(const LumarekObject& object)
+private:
+    const PropertyDescriptor* entries_;
+    bool followsTable_;
+    std::vector<std::string> texts_;
+    std::unordered_set<std::string_view> names_;
+};
+
+// The known names of the object's class, worked out once per class and thread. Whether the class
+// answers getPropertyNames as LumarekObject does (most do; the data files do not) belongs to the
+// class too; a table found at another address is taken again.
+const KnownNames& knownNamesOf(const LumarekObject& object, const PropertyTable& table)
 {
-    thread_local std::unordered_map<const std::type_info*, bool> known;
-    const std::type_info* type = &typeid(object);
-    const auto found = known.find(type);
-    if (found != known.end()) {
-        return found->second;
+    thread_local std::unordered_map<const std::type_info*, std::unique_ptr<KnownNames>> known;
+    std::unique_ptr<KnownNames>& names = known[&typeid(object)];
+    if (names == nullptr || names->entries() != table.entries) {
+        const bool follows = object.getPropertyNames() == object.LumarekObject::getPropertyNames();
+        names = std::make_unique<KnownNames>(table, follows);
     }
-    const bool follows = object.getPropertyNames() == object.LumarekObject::getPropertyNames();
-    known.emplace(type, follows);
-    return follows;
+    return *names;
 }
 
 // The levels above the table, read from the root down; the last failing level's code.
@@ -592,10 +592,9 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
     static const Json::Value noRelationships;
     const Json::Value* relationshipsMember = memberOf(json, "relationships");
     const Json::Value& relationships = relationshipsMember != nullptr ? *relationshipsMember : noRelationships;
-    // The class's names are looked up on its tables where they are what getPropertyNames gives.
-    const bool followsTable = namesFollowTable(*this);
-    const PropertyTable table = followsTable ? getPropertyTable() : PropertyTable{nullptr, nullptr};
-    const std::vector<std::string> known = followsTable ? std::vector<std::string>() : getPropertyNames();
+    // The class's names are looked up in its own set where they are what getPropertyNames gives.
+    const KnownNames& classNames = knownNamesOf(*this, getPropertyTable());
+    const std::vector<std::string> known = classNames.followsTable() ? std::vector<std::string>() : getPropertyNames();
 
     // The attributes' keys but "ExternalData", then the relationships' keys, walked in place. Most
     // keys are known: they are looked at without a text of their own, and lower-cased into one only
@@ -617,11 +616,10 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
         } else {
             lower = std::string_view(begin, static_cast<std::size_t>(end - begin));
         }
-        return lower == "externalfiles" || lower == "files" || lower == "meshes"
-            || (followsTable ? tableHasName(table, lower) : std::find(known.begin(), known.end(), lower) != known.end());
+        return classNames.has(lower) || std::find(known.begin(), known.end(), lower) != known.end();
     };
     static const char externalData[] = "ExternalData";
-    for (auto member = attributes.begin(); member != attributes.end(); ++member) {
+    for (auto member = attributes.begin(), last = attributes.end(); member != last; ++member) {
         const char* end = nullptr;
         const char* begin = member.memberName(&end);
         const std::size_t size = static_cast<std::size_t>(end - begin);
@@ -631,7 +629,7 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
         keptAttributes["attributes"][std::string(begin, end)] = *member;
     }
     if (relationships.isObject() && !relationships.empty()) {
-        for (auto member = relationships.begin(); member != relationships.end(); ++member) {
+        for (auto member = relationships.begin(), last = relationships.end(); member != last; ++member) {
             const char* end = nullptr;
             const char* begin = member.memberName(&end);
             if (isKnown(begin, end)) {

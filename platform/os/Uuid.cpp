@@ -2,7 +2,8 @@
 
 #include <atomic>
 
-#include <uuid/uuid.h>
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid_io.hpp>
 
 namespace Ks::OS {
 
@@ -15,11 +16,15 @@ std::string createRandomUuid()
     if (uuidCreationFails.load(std::memory_order_relaxed)) {
         return std::string();
     }
-    uuid_t uuid;
-    uuid_generate_random(uuid);
-    char text[37] = {};
-    uuid_unparse_lower(uuid, text);
-    return std::string(text);
+    // The pure generator asks the system for every id's bytes: no state to share between threads
+    // or to repeat in a forked child. libuuid's generator costs five times as much per id, which
+    // a load of many objects pays for every member it creates.
+    try {
+        boost::uuids::random_generator_pure generate;
+        return boost::uuids::to_string(generate());
+    } catch (const boost::uuids::entropy_error&) {
+        return std::string();
+    }
 }
 
 void setUuidCreationFailsForTesting(bool fails)
