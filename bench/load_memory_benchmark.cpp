@@ -31,12 +31,12 @@ int reportPeak(bool ok)
     return ok ? 0 : 1;
 }
 
-int loadOnly(const std::string& folder, const std::string& id)
+int loadOnly(const std::string& folder, const std::string& id, EStorageMode mode)
 {
     ApplicationData root;
     LumarekUniqueId rootId;
     rootId.assign(id);
-    const bool ok = loadProject(root, rootId, folder, eFilePerObject) == 0;
+    const bool ok = loadProject(root, rootId, folder, mode) == 0;
     return reportPeak(ok && !root.Data.elements.empty());
 }
 
@@ -85,25 +85,28 @@ double peakOf(const char* self, const std::vector<std::string>& arguments)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::string(argv[1]) == "--load") {
-        return loadOnly(argv[2], argv[3]);
+    if (argc == 5 && std::string(argv[1]) == "--load") {
+        return loadOnly(argv[2], argv[3], std::string(argv[4]) == "single" ? eSingleFile : eFilePerObject);
     }
     if (argc == 3 && std::string(argv[1]) == "--parse") {
         return parseAndKeep(argv[2]);
     }
     printHeader();
     for (int n : sizesFromArgs(argc, argv, {10000, 100000})) {
-        Scratch folder("memory");
-        std::string id;
-        {
-            const std::unique_ptr<ApplicationData> root = makeApplicationData(n);
-            check(saveProject(*root, folder.text(), eFilePerObject) == 0, "save");
-            id = root->getId().toString();
+        for (const EStorageMode mode : {eFilePerObject, eSingleFile}) {
+            const bool single = mode == eSingleFile;
+            Scratch folder("memory");
+            std::string id;
+            {
+                const std::unique_ptr<ApplicationData> root = makeApplicationData(n);
+                check(saveProject(*root, folder.text(), mode) == 0, "save");
+                id = root->getId().toString();
+            }
+            const double ours = peakOf("/proc/self/exe", {"--load", folder.text(), id, single ? "single" : "files"});
+            const double theirs = peakOf("/proc/self/exe", {"--parse", folder.text()});
+            printRow(single ? "peak memory of a load, single project.json" : "peak memory of a load, one file per object",
+                     n + 1, ours, theirs, "jsoncpp keeping every document", "MiB");
         }
-        const double ours = peakOf("/proc/self/exe", {"--load", folder.text(), id});
-        const double theirs = peakOf("/proc/self/exe", {"--parse", folder.text()});
-        printRow("peak memory of a load, one file per object", n + 1, ours, theirs, "jsoncpp keeping every document",
-                 "MiB");
     }
     return 0;
 }
