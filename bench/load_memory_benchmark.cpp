@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "bench/support/BenchSupport.h"
+#include "bench/support/RealProject.h"
 
 using namespace Bench;
 
@@ -31,11 +32,17 @@ int reportPeak(bool ok)
     return ok ? 0 : 1;
 }
 
-int loadOnly(const std::string& folder, const std::string& id, EStorageMode mode)
+// Loads the project of the given kind ("items" or "real") and reports the peak.
+int loadOnly(const std::string& kind, const std::string& folder, const std::string& id, EStorageMode mode)
 {
-    ApplicationData root;
     LumarekUniqueId rootId;
     rootId.assign(id);
+    if (kind == "real") {
+        ProjectSimulation root;
+        const bool ok = loadProject(root, rootId, folder, mode) == 0;
+        return reportPeak(ok && !root.Geometry_.elements.empty());
+    }
+    ApplicationData root;
     const bool ok = loadProject(root, rootId, folder, mode) == 0;
     return reportPeak(ok && !root.Data.elements.empty());
 }
@@ -81,32 +88,42 @@ double peakOf(const char* self, const std::vector<std::string>& arguments)
     return kib / 1024.0;
 }
 
+
+// Saves the project, then measures a load of it and jsoncpp keeping every document, each in a
+// process of its own. A save of one file per object gives the object count for both rows.
+void measure(const char* work, const char* kind, LumarekUniqueObject& root, EStorageMode mode, int& objects)
+{
+    Scratch folder("memory");
+    check(saveProject(root, folder.text(), mode) == 0, "save");
+    const std::string id = root.getId().toString();
+    if (mode == eFilePerObject) {
+        objects = static_cast<int>(filesOf(folder.path()).size());
+    }
+    const char* modeName = mode == eSingleFile ? "single" : "files";
+    const double ours = peakOf("/proc/self/exe", {"--load", kind, folder.text(), id, modeName});
+    const double theirs = peakOf("/proc/self/exe", {"--parse", folder.text()});
+    printRow(work, objects, ours, theirs, "jsoncpp keeping every document", "MiB");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::string(argv[1]) == "--load") {
-        return loadOnly(argv[2], argv[3], std::string(argv[4]) == "single" ? eSingleFile : eFilePerObject);
+    if (argc == 6 && std::string(argv[1]) == "--load") {
+        return loadOnly(argv[2], argv[3], argv[4], std::string(argv[5]) == "single" ? eSingleFile : eFilePerObject);
     }
     if (argc == 3 && std::string(argv[1]) == "--parse") {
         return parseAndKeep(argv[2]);
     }
     printHeader();
     for (int n : sizesFromArgs(argc, argv, {10000, 100000})) {
-        for (const EStorageMode mode : {eFilePerObject, eSingleFile}) {
-            const bool single = mode == eSingleFile;
-            Scratch folder("memory");
-            std::string id;
-            {
-                const std::unique_ptr<ApplicationData> root = makeApplicationData(n);
-                check(saveProject(*root, folder.text(), mode) == 0, "save");
-                id = root->getId().toString();
-            }
-            const double ours = peakOf("/proc/self/exe", {"--load", folder.text(), id, single ? "single" : "files"});
-            const double theirs = peakOf("/proc/self/exe", {"--parse", folder.text()});
-            printRow(single ? "peak memory of a load, single project.json" : "peak memory of a load, one file per object",
-                     n + 1, ours, theirs, "jsoncpp keeping every document", "MiB");
-        }
+        int objects = 0;
+        const std::unique_ptr<ApplicationData> items = makeApplicationData(n);
+        measure("peak memory of a load, one file per object", "items", *items, eFilePerObject, objects);
+        measure("peak memory of a load, single project.json", "items", *items, eSingleFile, objects);
+        const std::unique_ptr<ProjectSimulation> real = makeRealProject(n);
+        measure("real project: memory, one file per object", "real", *real, eFilePerObject, objects);
+        measure("real project: memory, single project.json", "real", *real, eSingleFile, objects);
     }
     return 0;
 }
