@@ -1137,6 +1137,17 @@ int JsonProjectWriter::reportFiles(const FileQueue& files, MessageLog* messages)
     return result;
 }
 
+void JsonProjectWriter::forgetRecords()
+{
+    records_.clear();
+    entries_ = RelationshipEntries();
+    fileOrder_.clear();
+    recentRecords_.fill(nullptr);
+    lastPending_ = nullptr;
+    lastRelationship_ = nullptr;
+    lastRelationshipOwner_ = nullptr;
+}
+
 int JsonProjectWriter::finish(MessageLog* messages)
 {
     const int code = guarded(messages, [&] { return finishSave(messages); });
@@ -1145,20 +1156,14 @@ int JsonProjectWriter::finish(MessageLog* messages)
         outcome_.reset();
     }
     // Nothing of this save is kept for the next one, also when it failed half way.
-    records_.clear();
-    recentRecords_.fill(nullptr);
+    forgetRecords();
     for (std::string& skipped : recentSkips_) {
         skipped.clear();
     }
     lastSkipped_ = nullptr;
-    lastPending_ = nullptr;
-    lastRelationship_ = nullptr;
-    lastRelationshipOwner_ = nullptr;
     saveRoots.clear();
     rootsWalked = false;
     idsReachedFromRoots.clear();
-    fileOrder_.clear();
-    entries_ = RelationshipEntries();
     typeNames_.clear();
     lastTypeName_ = nullptr;
     listing_ = nullptr;
@@ -1293,12 +1298,7 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
     if (records_.size() >= kRecordsFreedAside) {
         auto doomed = std::make_unique<std::pair<Records, RelationshipEntries>>(std::move(records_),
                                                                                  std::move(entries_));
-        entries_ = RelationshipEntries();
-        fileOrder_.clear();
-        lastPending_ = nullptr;
-        lastRelationship_ = nullptr;
-        lastRelationshipOwner_ = nullptr;
-        recentRecords_.fill(nullptr);
+        forgetRecords();
         try {
             releaser.thread = std::thread([doomed = std::move(doomed)]() mutable { doomed.reset(); });
         } catch (const std::system_error&) {

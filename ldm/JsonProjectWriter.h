@@ -215,6 +215,8 @@ private:
 
     int beginSave(LumarekDataModel::MessageLog* messages);
     int finishSave(LumarekDataModel::MessageLog* messages);
+    // Empties the records and the received entries, and drops everything that points into them.
+    void forgetRecords();
     Record& pending(const std::string& id);
     Record& recordOf(const std::string& id);
     // Where the id's values go; null while they are left out.

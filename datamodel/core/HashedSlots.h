@@ -38,8 +38,7 @@ public:
     void add(std::size_t hash, Handle handle)
     {
         growFor(size_ + 1);
-        const auto none = [](const Handle&) { return false; };
-        slots_[probe(hash, none)] = Slot{hash, handle};
+        slots_[probe(hash, matchesNone)] = Slot{hash, handle};
         ++size_;
     }
     // Empties the table, keeping room for the given number of entries.
@@ -62,6 +61,7 @@ private:
         Handle handle{};
     };
 
+    static bool matchesNone(const Handle&) { return false; }
     static std::size_t capacityFor(std::size_t entries)
     {
         std::size_t capacity = 64;
@@ -88,14 +88,9 @@ private:
         }
         Slots old(capacityFor(entries));
         old.swap(slots_);
-        const std::size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
             if (slot.handle != Handle{}) {
-                std::size_t at = slot.hash & mask;
-                while (slots_[at].handle != Handle{}) {
-                    at = (at + 1) & mask;
-                }
-                slots_[at] = slot;
+                slots_[probe(slot.hash, matchesNone)] = slot;
             }
         }
     }

@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 #include <set>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <typeinfo>
 #include <unordered_set>
 

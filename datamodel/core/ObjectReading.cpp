@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <typeinfo>
-#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -355,17 +355,6 @@ bool readsId(const PropertyTable& level)
     return false;
 }
 
-std::string lowerCased(const char* name)
-{
-    std::string lower = name == nullptr ? "" : name;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
 // The keys a class knows, lower-cased: what LumarekObject::getPropertyNames gives for its table
 // (the base levels without "Id"), and the file lists every class takes. Looking a key up costs one
 // hash, not a walk over every level's names.
@@ -380,7 +369,7 @@ public:
             const auto addLevel = [&](const PropertyDescriptor* entries, bool skipId) {
                 for (const PropertyDescriptor* d = entries; d->kind != ePropertyEnd; ++d) {
                     if (!(skipId && d->name != nullptr && std::strcmp(d->name, "Id") == 0)) {
-                        texts_.push_back(lowerCased(d->name));
+                        texts_.push_back(toLowerCase(d->name));
                     }
                 }
             };
