@@ -13,27 +13,9 @@ void measure(int n, EStorageMode mode)
     const int repeats = repeatsFor(n);
     Scratch folder("write");
     std::unique_ptr<ApplicationData> root;
-    const Timed ours{[&] {
-                         folder.clear();
-                         root = makeApplicationData(n);
-                     },
-                     [&] { check(saveProject(*root, folder.text(), mode) == 0, "save"); }};
-    // The reference writes the bytes ours writes: a first save, untimed, gives them.
-    ours.prepare();
-    ours.work();
-
-    Scratch target("write-reference");
-    Medians times;
-    if (mode == eFilePerObject) {
-        const std::vector<FileBytes> contents = contentsOf(folder.path());
-        times = sideBySide(repeats, ours, stdioWrite(contents, target));
-        printRow("write, one file per object", n + 1, times.ours, times.reference, "the same bytes written with stdio");
-    } else {
-        const Json::Value document = parseText(readWholeFile(folder.path() / "project.json"));
-        times = sideBySide(repeats, ours, jsoncppWrite(document, target));
-        printRow("write, single project.json", n + 1, times.ours, times.reference,
-                 "jsoncpp's writer of the same document");
-    }
+    const Medians times = timeSaves(repeats, mode, folder, root, [n] { return makeApplicationData(n); }).times;
+    printRow(mode == eSingleFile ? "write, single project.json" : "write, one file per object", n + 1, times.ours,
+             times.reference, saveReferenceName(mode));
 
     if (mode == eFilePerObject) {
         // The root was saved into this folder by the last run: nothing is new or modified now.

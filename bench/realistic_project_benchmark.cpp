@@ -11,43 +11,15 @@ using namespace Bench;
 
 namespace {
 
-int loadAs(ProjectSimulation& root, const LumarekUniqueId& id, const std::string& folder, EStorageMode mode)
-{
-    return loadProject(root, id, folder, mode);
-}
-
 void measure(int n, EStorageMode mode)
 {
     const int repeats = repeatsFor(n);
     const char* modeName = mode == eSingleFile ? "single project.json" : "one file per object";
     Scratch folder("real");
     std::unique_ptr<ProjectSimulation> root;
-    const Timed write{[&] {
-                          folder.clear();
-                          root = makeRealProject(n);
-                      },
-                      [&] { check(saveProject(*root, folder.text(), mode) == 0, "save"); }};
-    // The reference writes the bytes ours writes: a first save, untimed, gives them.
-    write.prepare();
-    write.work();
-
-    Scratch target("real-reference");
-    Timed writeReference;
-    std::vector<FileBytes> contents;
-    Json::Value document;
-    int objects = 0;
-    if (mode == eFilePerObject) {
-        contents = contentsOf(folder.path());
-        objects = static_cast<int>(contents.size());
-        writeReference = stdioWrite(contents, target);
-    } else {
-        document = parseText(readWholeFile(folder.path() / "project.json"));
-        objects = static_cast<int>(document["data"].size());
-        writeReference = jsoncppWrite(document, target);
-    }
-    const Medians written = sideBySide(repeats, write, writeReference);
-    printRow(std::string("real project: write, ") + modeName, objects, written.ours, written.reference,
-             mode == eSingleFile ? "jsoncpp's writer of the same document" : "the same bytes written with stdio");
+    const SaveTimes written = timeSaves(repeats, mode, folder, root, [n] { return makeRealProject(n); });
+    printRow(std::string("real project: write, ") + modeName, written.objects, written.times.ours,
+             written.times.reference, saveReferenceName(mode));
 
     const LumarekUniqueId id = root->getId();
     std::unique_ptr<ProjectSimulation> loaded;
@@ -59,9 +31,9 @@ void measure(int n, EStorageMode mode)
     };
     const Medians read = sideBySide(repeats,
                                     {[&] { loaded = std::make_unique<ProjectSimulation>(); },
-                                     [&] { check(loadAs(*loaded, id, folder.text(), mode) == 0, "load"); }},
+                                     [&] { check(loadProject(*loaded, id, folder.text(), mode) == 0, "load"); }},
                                     readReference);
-    printRow(std::string("real project: read, ") + modeName, objects, read.ours, read.reference,
+    printRow(std::string("real project: read, ") + modeName, written.objects, read.ours, read.reference,
              "jsoncpp parse of the same files");
 }
 

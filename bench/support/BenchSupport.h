@@ -284,6 +284,41 @@ inline Timed jsoncppWrite(const Json::Value& document, const Scratch& target)
             }};
 }
 
+// Saves of the project make() builds, timed against the reference of the storage mode writing the
+// same bytes: stdio for one file per object, jsoncpp's writer for a single file. root keeps the
+// project last saved into folder; objects is how many objects the save wrote.
+struct SaveTimes {
+    Medians times;
+    int objects = 0;
+};
+
+template <class Project, class Make>
+SaveTimes timeSaves(int repeats, EStorageMode mode, const Scratch& folder, std::unique_ptr<Project>& root, Make make)
+{
+    const Timed ours{[&] {
+                         folder.clear();
+                         root = make();
+                     },
+                     [&] { check(saveProject(*root, folder.text(), mode) == 0, "save"); }};
+    // The reference writes the bytes ours writes: a first save, untimed, gives them.
+    ours.prepare();
+    ours.work();
+
+    Scratch target("write-reference");
+    if (mode == eFilePerObject) {
+        const std::vector<FileBytes> contents = contentsOf(folder.path());
+        return {sideBySide(repeats, ours, stdioWrite(contents, target)), static_cast<int>(contents.size())};
+    }
+    const Json::Value document = parseText(readWholeFile(folder.path() / "project.json"));
+    return {sideBySide(repeats, ours, jsoncppWrite(document, target)), static_cast<int>(document["data"].size())};
+}
+
+// What the reference of a save is, as the table names it.
+inline const char* saveReferenceName(EStorageMode mode)
+{
+    return mode == eSingleFile ? "jsoncpp's writer of the same document" : "the same bytes written with stdio";
+}
+
 // Prints the table's header, then measures each object count in both storage modes.
 inline int measureBothModes(int argc, char** argv, void (*measure)(int, EStorageMode))
 {
