@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <json/value.h>
@@ -10,6 +11,7 @@
 #include "datamodel/core/LumarekDateTime.h"
 #include "datamodel/core/LumarekUniqueId.h"
 #include "datamodel/core/LumarekVersion.h"
+#include "datamodel/enums/LumarekEnum.h"
 
 namespace LumarekDataModel {
 
@@ -27,6 +29,14 @@ void appendEscapedJsonString(std::string& out, const std::string& text);
 void appendEscapedJsonString(std::string& out, const char* text, std::size_t size);
 void appendQuotedJsonString(std::string& out, const std::string& text);
 void appendQuotedJsonString(std::string& out, const char* text, std::size_t size);
+
+// The JSON text of an enumeration element of a value array: its name (or kept text) quoted,
+// "" for a value with neither.
+template <class E>
+std::enable_if_t<std::is_base_of<LumarekEnum, E>::value, std::string> elementToJsonText(const E& element)
+{
+    return quoteJsonString(element.toString(true));
+}
 
 // The pieces between separators, as successive lines of a stream: an empty text gives none, a
 // final separator gives no empty last piece, two separators in a row give an empty piece.
