@@ -84,11 +84,11 @@ struct JsonValueResult {
     T value;
 };
 
-// One JSON value as a typed value. int, int64_t, bool and std::string use the JSON library's own
-// conversion, which throws on values it cannot convert. double: null gives not-a-number, numbers and
-// booleans their value, anything else -9974 and 0. float: as double, and an empty array or object
-// also gives not-a-number. LumarekUniqueId: always code 0; the text when it is a valid id or the
-// undefined id, else a new id.
+// One JSON value as a typed value. int, int64_t, bool and std::string use the JSON library's own conversion,
+// which throws on values it cannot convert. double: null gives not-a-number, numbers and booleans their
+// value, anything else eErrorNotANumber and 0. float: as double, and an empty array or object also gives
+// not-a-number. LumarekUniqueId: always code 0; the text when it is a valid id or the undefined id, else a
+// new id.
 template <typename T>
 JsonValueResult<T> readJsonValue(const Json::Value& value);
 
@@ -100,7 +100,7 @@ template <> JsonValueResult<double> readJsonValue<double>(const Json::Value& val
 template <> JsonValueResult<float> readJsonValue<float>(const Json::Value& value);
 template <> JsonValueResult<LumarekUniqueId> readJsonValue<LumarekUniqueId>(const Json::Value& value);
 
-// The code for a JSON file that did not parse: -9975 when a line of the parser's error text ends
+// The code for a JSON file that did not parse: eErrorIntegerValue when a line of the parser's error text ends
 // with "is not a number.", else -9995.
 int jsonParseErrorCode(const std::string& parserErrors);
 
