@@ -1,5 +1,5 @@
 // Projects, problem-definition studies, the shape-generation setup and the process conditions:
-// tables, kind codes and defaults, typed in from the class descriptions.
+// tables, kind codes and defaults, written out by hand rather than read from the schema.
 
 #include <algorithm>
 #include <map>
