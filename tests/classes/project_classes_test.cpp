@@ -2,6 +2,7 @@
 // tables, kind codes and defaults, written out by hand rather than read from the schema.
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -122,35 +123,44 @@ TEST(ProjectClasses, DefaultObjectsHoldTheirDefaultsAndKindCodes)
     CatalogueChecks::expectDefaults(defaultCases);
 }
 
+namespace {
+
+// Each class named, made by the registry, is a Base that carries the library's version and passes check.
+template <class Base, class Check>
+void expectMadeWithLibraryVersion(std::initializer_list<const char*> names, Check check)
+{
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        auto object = TypeRegistry::createObject(name);
+        auto* made = dynamic_cast<Base*>(object.get());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->Version.major, 14);
+        EXPECT_EQ(made->Version.minor, 160);
+        EXPECT_EQ(made->Version.patch, 5);
+        check(*made);
+    }
+}
+
+} // namespace
+
 TEST(ProjectClasses, NewProjectsAndStudiesCarryTheLibraryVersionAndEmptyContainers)
 {
-    for (const char* name : {"ProjectBase", "Project", "ProjectSimulation"}) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        auto* project = dynamic_cast<ProjectBase*>(object.get());
-        ASSERT_NE(project, nullptr);
-        EXPECT_EQ(project->Version.major, 14);
-        EXPECT_EQ(project->Version.minor, 160);
-        EXPECT_EQ(project->Version.patch, 5);
-        EXPECT_TRUE(project->ProblemDefinitionStudies.elements.empty());
-        EXPECT_TRUE(project->Geometry_.elements.empty());
-        EXPECT_TRUE(project->ApplicationData_.elements.empty());
-        EXPECT_EQ(project->Thumbnail.sourcePath, "");
-    }
-    for (const char* name : {"ProblemDefinitionStudyBase", "ProblemDefinitionStudy", "ProblemDefinitionStudySimulation"}) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        auto* study = dynamic_cast<ProblemDefinitionStudyBase*>(object.get());
-        ASSERT_NE(study, nullptr);
-        EXPECT_EQ(study->Version.major, 14);
-        EXPECT_EQ(study->Version.minor, 160);
-        EXPECT_EQ(study->Version.patch, 5);
-        EXPECT_TRUE(study->SolverStudies.elements.empty());
-        EXPECT_TRUE(study->SolutionParameters.elements.empty());
-        EXPECT_TRUE(study->AttributesAssignment.elements.empty());
-        EXPECT_TRUE(study->DesignationsAssignment.elements.empty());
-        EXPECT_TRUE(study->Attributes.elements.empty());
-    }
+    expectMadeWithLibraryVersion<ProjectBase>({"ProjectBase", "Project", "ProjectSimulation"},
+                                              [](const ProjectBase& project) {
+                                                  EXPECT_TRUE(project.ProblemDefinitionStudies.elements.empty());
+                                                  EXPECT_TRUE(project.Geometry_.elements.empty());
+                                                  EXPECT_TRUE(project.ApplicationData_.elements.empty());
+                                                  EXPECT_EQ(project.Thumbnail.sourcePath, "");
+                                              });
+    expectMadeWithLibraryVersion<ProblemDefinitionStudyBase>(
+        {"ProblemDefinitionStudyBase", "ProblemDefinitionStudy", "ProblemDefinitionStudySimulation"},
+        [](const ProblemDefinitionStudyBase& study) {
+            EXPECT_TRUE(study.SolverStudies.elements.empty());
+            EXPECT_TRUE(study.SolutionParameters.elements.empty());
+            EXPECT_TRUE(study.AttributesAssignment.elements.empty());
+            EXPECT_TRUE(study.DesignationsAssignment.elements.empty());
+            EXPECT_TRUE(study.Attributes.elements.empty());
+        });
 }
 
 TEST(ProjectClasses, EmbeddedSetupsAndGravityStartAsTheirOwnDefaults)
