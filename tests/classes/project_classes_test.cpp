@@ -2,7 +2,6 @@
 // tables, kind codes and defaults, written out by hand rather than read from the schema.
 
 #include <algorithm>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -123,36 +122,16 @@ TEST(ProjectClasses, DefaultObjectsHoldTheirDefaultsAndKindCodes)
     CatalogueChecks::expectDefaults(defaultCases);
 }
 
-namespace {
-
-// Each class named, made by the registry, is a Base that carries the library's version and passes check.
-template <class Base, class Check>
-void expectMadeWithLibraryVersion(std::initializer_list<const char*> names, Check check)
-{
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        auto* made = dynamic_cast<Base*>(object.get());
-        ASSERT_NE(made, nullptr);
-        EXPECT_EQ(made->Version.major, 14);
-        EXPECT_EQ(made->Version.minor, 160);
-        EXPECT_EQ(made->Version.patch, 5);
-        check(*made);
-    }
-}
-
-} // namespace
-
 TEST(ProjectClasses, NewProjectsAndStudiesCarryTheLibraryVersionAndEmptyContainers)
 {
-    expectMadeWithLibraryVersion<ProjectBase>({"ProjectBase", "Project", "ProjectSimulation"},
+    CatalogueChecks::expectMadeWithLibraryVersion<ProjectBase>({"ProjectBase", "Project", "ProjectSimulation"},
                                               [](const ProjectBase& project) {
                                                   EXPECT_TRUE(project.ProblemDefinitionStudies.elements.empty());
                                                   EXPECT_TRUE(project.Geometry_.elements.empty());
                                                   EXPECT_TRUE(project.ApplicationData_.elements.empty());
                                                   EXPECT_EQ(project.Thumbnail.sourcePath, "");
                                               });
-    expectMadeWithLibraryVersion<ProblemDefinitionStudyBase>(
+    CatalogueChecks::expectMadeWithLibraryVersion<ProblemDefinitionStudyBase>(
         {"ProblemDefinitionStudyBase", "ProblemDefinitionStudy", "ProblemDefinitionStudySimulation"},
         [](const ProblemDefinitionStudyBase& study) {
             EXPECT_TRUE(study.SolverStudies.elements.empty());
