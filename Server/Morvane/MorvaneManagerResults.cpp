@@ -162,6 +162,7 @@ MorvaneManager::downloadMissingSolversIterations(const std::string& jobId, const
             return eFailed;
         }
     }
+    // Any state but not-yet-final counts as final here, unlike in the valid-iteration test.
     const bool someNotFinal = std::any_of(all.begin(), all.end(), [](const FileIteration& element) {
         return Ks::MorvaneSDK::isNotYetFinal(element.iterationState);
     });
