@@ -685,8 +685,8 @@ SDK::AllSolverIterations ScriptedJobService::getAllSolversIterations(const SDK::
         for (const IterationScript& entry : solver->script.allIterations) {
             const bool final = entry.finalAfterFetches != IterationScript::kNever
                 && fetch > static_cast<std::size_t>(std::max(entry.finalAfterFetches, 0));
-            answer.iterations.push_back(
-                state.answerFor(jobId, solverId, entry, final ? entry.iterationState : std::uint8_t{SDK::eIterationNotFinal}));
+            const std::uint8_t reported = final ? entry.iterationState : std::uint8_t{SDK::eIterationNotFinal};
+            answer.iterations.push_back(state.answerFor(jobId, solverId, entry, reported));
         }
         return answer;
     });
