@@ -279,8 +279,8 @@ TEST_F(SolverPollingTest, FailedSolverStopsThePollerWithoutAnotherCall)
         for (std::int32_t number : c.downloaded) {
             expected.emplace(number, previewEntry(job, number));
         }
-        const IterationScript& failure = *std::find_if(c.timeline.begin(), c.timeline.end(),
-                                                       [](const IterationScript& s) { return SDK::hasFailed(s.jobStatus); });
+        const IterationScript& failure = *std::find_if(
+            c.timeline.begin(), c.timeline.end(), [](const IterationScript& s) { return SDK::hasFailed(s.jobStatus); });
         expected.emplace(failure.iteration, failedEntry(failure.iteration));
         EXPECT_EQ(manager.getSolverResults(job, kSolver), expected);
         EXPECT_EQ(handler.getIterationCount(), std::optional<std::uint64_t>(c.count));
