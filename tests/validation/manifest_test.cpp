@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/fstream.hpp>
@@ -34,7 +36,14 @@ protected:
     {
         const bfs::path target = core() / relative;
         bfs::create_directories(target.parent_path());
-        bfs::copy_file(source, target, bfs::copy_options::overwrite_existing);
+        // Copied through streams: Boost's copy_file answers "Invalid cross-device link" when the
+        // temporary directory lies on another file system than the sources (a tmpfs /tmp).
+        std::ifstream in(source.string(), std::ios::binary);
+        ASSERT_TRUE(in) << source;
+        std::ofstream out(target.string(), std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+        out.close();
+        ASSERT_TRUE(out) << target;
     }
 
     bfs::path core() const { return scratch_.path() / "core"; }
