@@ -64,6 +64,12 @@ bool writeEmptyArchive(const fs::path& target, Status& status)
             return false;
         }
     }
+    // As libzip does for the archives it writes: a file written over keeps its permissions.
+    std::error_code ignored;
+    const fs::file_status replaced = fs::status(target, ignored);
+    if (fs::exists(replaced)) {
+        fs::permissions(temporary, replaced.permissions(), ignored);
+    }
     std::error_code error;
     fs::rename(temporary, target, error);
     if (error) {

@@ -227,6 +227,29 @@ TEST(ZipPackageTest, EmptyPackageIsTheTwentyTwoByteEmptyArchiveEvenOverAnOldFile
     EXPECT_FALSE(fs::exists(folder.path() / "new.zip.partial"));
 }
 
+// As libzip's own archives, an archive written over a file keeps that file's permissions, with
+// parts or without.
+TEST(ZipPackageTest, AnArchiveWrittenOverAFileKeepsItsPermissions)
+{
+    TempFolder folder;
+    folder.write("part.json", "{}");
+    for (const bool withPart : {true, false}) {
+        SCOPED_TRACE(withPart ? "with a part" : "without parts");
+        const fs::path target = folder.path() / "owner-only.zip";
+        folder.write("owner-only.zip", "");
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+        Ks::Status status;
+        auto package = Ks::ZipPackage::create(folder.wide("owner-only.zip"), status);
+        ASSERT_TRUE(package);
+        if (withPart) {
+            ASSERT_NE(package->getRoot()->createPartFromFile(folder.wide("part.json"), L"part.json"), nullptr);
+        }
+        ASSERT_TRUE(package->save(status));
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        fs::remove(target);
+    }
+}
+
 TEST(ZipPackageTest, CreateFailsWhereNoArchiveCanBeWritten)
 {
     TempFolder folder;
