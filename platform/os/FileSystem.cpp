@@ -649,7 +649,7 @@ OpenFolder::Entry OpenFolder::entry(const std::string& relative) const
 {
     struct stat status {};
     if (!statBeneath(fd_, relative, status)) {
-        return errno == ENOENT || errno == ENOTDIR ? Entry::eAbsent : Entry::eOther;
+        return errno == ENOENT ? Entry::eAbsent : Entry::eOther;
     }
     return S_ISREG(status.st_mode) ? Entry::eRegularFile : Entry::eOther;
 }
