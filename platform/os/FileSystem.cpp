@@ -520,6 +520,9 @@ bool readFileUtf8(const std::string& path, std::string& content)
 
 namespace {
 
+// Set once the system refuses openat2: paths of several names are then walked folder by folder.
+std::atomic<bool> gBeneathCallUnavailable{false};
+
 // True when the text names an entry beneath a folder: names joined with '/', none empty or "..".
 bool isRelativeBeneath(const std::string& relative)
 {
@@ -590,8 +593,7 @@ int openRegularBeneath(int folder, const std::string& relative, std::uint64_t& s
         return keepRegularForReading(::openat(folder, relative.c_str(), kReadFlags | O_NOFOLLOW), size);
     }
 #ifdef SYS_openat2
-    static std::atomic<bool> beneathUnavailable{false};
-    if (!beneathUnavailable.load(std::memory_order_relaxed)) {
+    if (!gBeneathCallUnavailable.load(std::memory_order_relaxed)) {
         struct open_how how {};
         how.flags = static_cast<std::uint64_t>(kReadFlags | O_NOFOLLOW);
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
@@ -600,7 +602,7 @@ int openRegularBeneath(int folder, const std::string& relative, std::uint64_t& s
             return keepRegularForReading(static_cast<int>(opened), size);
         }
         // A kernel without the call, or a filter that forbids it: the folders are walked instead.
-        beneathUnavailable.store(true, std::memory_order_relaxed);
+        gBeneathCallUnavailable.store(true, std::memory_order_relaxed);
     }
 #endif
     std::string name;
@@ -611,6 +613,8 @@ int openRegularBeneath(int folder, const std::string& relative, std::uint64_t& s
     }
     return keepRegularForReading(::openat(holder, name.c_str(), kReadFlags | O_NOFOLLOW), size);
 }
+
+void setBeneathCallUnavailableForTesting(bool unavailable) { gBeneathCallUnavailable.store(unavailable); }
 
 OpenFolder::OpenFolder(const std::string& folder)
 {

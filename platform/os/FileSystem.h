@@ -119,6 +119,8 @@ bool statBeneath(int folder, const std::string& relative, struct stat& status);
 // no link and leaving no component ".."; -1 for any other entry, one above the read bound, or a
 // FIFO or device (never blocking on one). size: the file's size when opened.
 int openRegularBeneath(int folder, const std::string& relative, std::uint64_t& size);
+// For tests: as on a system without openat2, the folders on the way are opened one by one.
+void setBeneathCallUnavailableForTesting(bool unavailable);
 
 // Writes a temporary file beside the target and renames it over the target, so a link planted at
 // the target's name is replaced, never written through, and a reader never sees half a file.

@@ -73,17 +73,23 @@ TEST_F(FolderOfEntries, ReadsAndCopiesOnlyRegularFilesReachedWithoutALink)
     };
     const Ks::OS::OpenFolder opened(folder().string());
     ASSERT_TRUE(opened.isOpen());
-    for (const Case& c : cases) {
-        EXPECT_EQ(opened.entry(c.relative), c.entry) << c.relative;
-        std::string content = "kept";
-        EXPECT_EQ(opened.readFile(c.relative, content), c.bytes != nullptr) << c.relative;
-        EXPECT_EQ(content, c.bytes != nullptr ? c.bytes : "kept") << c.relative;
+    // With the system's call that resolves beneath a folder, and with the walk that stands in for it.
+    for (const bool walked : {false, true}) {
+        Ks::OS::setBeneathCallUnavailableForTesting(walked);
+        for (const Case& c : cases) {
+            const std::string shown = std::string(c.relative) + (walked ? " (walked)" : "");
+            EXPECT_EQ(opened.entry(c.relative), c.entry) << shown;
+            std::string content = "kept";
+            EXPECT_EQ(opened.readFile(c.relative, content), c.bytes != nullptr) << shown;
+            EXPECT_EQ(content, c.bytes != nullptr ? c.bytes : "kept") << shown;
 
-        const fs::path target = root_ / "copy";
-        write(target, "old");
-        EXPECT_EQ(opened.copyFileTo(c.relative, Ks::OS::utf8ToWide(target.string())), c.bytes != nullptr) << c.relative;
-        EXPECT_EQ(read(target), c.bytes != nullptr ? c.bytes : "old") << c.relative;
+            const fs::path target = root_ / "copy";
+            write(target, "old");
+            EXPECT_EQ(opened.copyFileTo(c.relative, Ks::OS::utf8ToWide(target.string())), c.bytes != nullptr) << shown;
+            EXPECT_EQ(read(target), c.bytes != nullptr ? c.bytes : "old") << shown;
+        }
     }
+    Ks::OS::setBeneathCallUnavailableForTesting(false);
     EXPECT_EQ(read(root_ / "secret"), "secret bytes");
 }
 
