@@ -112,19 +112,17 @@ void moveIntoCache(CacheEntries& entries, std::size_t count, const std::vector<s
 int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& context)
 {
     context = LoadContext(folder, mode);
+    if (!context.isFolderUsable()) {
+        return eErrorReadFailed;
+    }
     if (mode != eSingleFile) {
         return eOk;
     }
-    if (!fileExists(folder, kProjectFileName)) {
-        return eErrorObjectFileNotFound;
-    }
-    const std::string path = joinPath(folder, kProjectFileName);
-    if (!isRegularFileInFolder(path, folder)) {
-        return eErrorReadFailed;
-    }
+    // Opened without following a link, then checked on the open file.
     std::string content;
-    if (!Ks::OS::readFileUtf8(path, content)) {
-        return eErrorReadFailed;
+    if (!context.openFolder().readFile(kProjectFileName, content)) {
+        const bool absent = context.openFolder().entry(kProjectFileName) == Ks::OS::OpenFolder::Entry::eAbsent;
+        return absent ? eErrorObjectFileNotFound : eErrorReadFailed;
     }
     // A large project shares its objects' parse out among threads; any text that way declines is
     // parsed whole, as a small one is.
@@ -183,6 +181,9 @@ int readObject(LoadContext& context, LumarekObject& object, const LumarekUniqueI
 {
     const Json::Value* cached = nullptr;
     const int code = context.findObjectJson(id, cached);
+    if (code != eOk && !context.isFolderUsable()) {
+        return messages->addMessage(code, MessageTexts::pathNotUtf8(context.getFolder()).c_str(), ObjectRef{});
+    }
     if (code != eOk) {
         return messages->addMessage(code, MessageTexts::cannotGetObject(id.toString()).c_str(),
                                     ObjectRef{id.toString(), std::string()});

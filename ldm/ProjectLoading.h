@@ -22,13 +22,14 @@ LumarekDataModel::EStorageMode detectStorageMode(const std::string& folder);
 // Prepares the load context of a project folder. In single-file mode every object of "project.json" goes into
 // the context's cache by its id (objects without a valid id are left out); in file-per-object mode the
 // context reads the object files itself. 0, or eErrorObjectFileNotFound (no project file), eErrorReadFailed
-// (it cannot be read: a folder, a FIFO, a link leading out of the folder, above the read bound), eErrorSyntax
-// (it does not parse, nests too deeply, or is not of the shape above). Never throws.
+// (it cannot be read: a folder, a FIFO, a link, above the read bound; or the folder's text is no UTF-8, in
+// either mode), eErrorSyntax (it does not parse, nests too deeply, or is not of the shape above). Never throws.
 int createLoadContext(const std::string& folder, LumarekDataModel::EStorageMode mode,
                       LumarekDataModel::LoadContext& context);
 
 // Reads the object with this id through the context: its JSON, then its read. 0 or the code of the
-// failing step (a failed lookup is reported as "Cannot get object").
+// failing step (a failed lookup is reported as "Cannot get object", or with the folder's path when
+// its text is no UTF-8).
 int readObject(LumarekDataModel::LoadContext& context, LumarekDataModel::LumarekObject& object,
                const LumarekDataModel::LumarekUniqueId& id, LumarekDataModel::MessageLog* messages,
                const LumarekDataModel::LoadOptions& options);

@@ -128,20 +128,26 @@ bool addFolderFiles(const std::wstring& folder, Ks::ZipFolder& root)
         const std::string path = prefix + entry->d_name;
         const std::wstring name = Ks::OS::utf8ToWide(entry->d_name);
         const std::wstring pathText = prefixText + name;
-        // A link leading out of the folder is reported and left out; a FIFO or a device fails the
-        // upload below, as the zip takes regular files only.
-        if (S_ISLNK(type) && !Ks::OS::isRegularFileInside(pathText, folder)) {
-            struct stat target {};
-            if (::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
-                logError("MorvaneManager: not packing " + Ks::ToHString(pathText)
-                         + ": not a regular file inside the project folder");
+        // A link leading out of the folder is reported and left out; one leading to a file of the
+        // folder packs that file, read at the place it leads to with no link followed. A FIFO or a
+        // device fails the upload below, as the zip takes regular files only.
+        std::wstring packed = name;
+        if (S_ISLNK(type)) {
+            packed = Ks::OS::insideFolder(pathText, folder);
+            if (packed.empty()) {
+                struct stat target {};
+                if (::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
+                    logError("MorvaneManager: not packing " + Ks::ToHString(pathText)
+                             + ": not a regular file inside the project folder");
+                }
+                continue;
             }
-            continue;
         }
         if (!prefixBelongs && !selection.belongs(name)) {
             continue;
         }
-        if (root.createPartFromFile(pathText, name) == nullptr) {
+        // The file is opened only when the archive is written: there, too, no link is followed.
+        if (root.createPartFromFolderFile(folder, packed, name) == nullptr) {
             logError("MorvaneManager: failed to add " + Ks::ToHString(pathText));
             return false;
         }

@@ -282,6 +282,111 @@ TEST_P(HostileProjectInput, AnswersACodeWithoutHangingOrLeavingTheFolder)
 INSTANTIATE_TEST_SUITE_P(Rows, HostileProjectInput, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
+// Links in the folder, wherever they lead: a load never follows one, so no file is read from
+// elsewhere, not even from the folder itself through a link (it could be swapped out meanwhile).
+const std::vector<Row>& linkRows()
+{
+    static const std::vector<Row> table = {
+        {"ObjectFileLinksInsideTheFolder",
+         [](const Scratch& s) {
+             s.write("plain.json", R"({"data": [{"id": ")" + std::string(kRoot) + R"(", "type": "MeshField"}]})");
+             fs::create_symlink("plain.json", s.project() / (std::string(kRoot) + ".json"));
+         },
+         eFilePerObject, eErrorReadFailed},
+        {"RelationshipsFileLinksOutOfTheFolder",
+         [](const Scratch& s) {
+             s.writeObject(kRoot, R"("type": "UnstructuredMesh")");
+             std::ofstream(s.secret()) << R"({"relationships": {"nodes": {"data": {"id": "x", "type": "MeshField"}}}, "note": ")"
+                                       << kSecret << R"("})";
+             fs::create_symlink(s.secret(), s.project() / (std::string(kRoot) + ".relationships.json"));
+         },
+         eFilePerObject, eErrorReadFailed},
+        {"ProjectFileLinksOutOfTheFolder",
+         [](const Scratch& s) {
+             std::ofstream(s.secret()) << R"({"data": [{"id": ")" << kRoot << R"(", "type": "MeshField", "attributes": {"Name": ")" << kSecret << R"("}}]})";
+             fs::create_symlink(s.secret(), s.project() / "project.json");
+         },
+         eSingleFile, eErrorReadFailed},
+        {"ProjectFileLinksInsideTheFolder",
+         [](const Scratch& s) {
+             s.write("plain", R"({"data": [{"id": ")" + std::string(kRoot) + R"(", "type": "MeshField"}]})");
+             fs::create_symlink("plain", s.project() / "project.json");
+         },
+         eSingleFile, eErrorReadFailed},
+        {"DataFileLinksInsideTheFolder",
+         [](const Scratch& s) {
+             s.writeObject(kRoot, R"("type": "MeshField", "attributes": {"Data": "data.file.lmk"})");
+             s.write("plain.bin", "bytes");
+             fs::create_symlink("plain.bin", s.project() / "data.file.lmk");
+         },
+         eFilePerObject, eOk},
+    };
+    return table;
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkRows, HostileProjectInput, ::testing::ValuesIn(linkRows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// A data file that was a plain file of the folder when the project was loaded, replaced by a link
+// to a file elsewhere before the save: the save copies the data file, and must not copy that one.
+struct DataFileSwap {
+    const char* name;
+    std::function<void(const Scratch&)> prepare;
+    const char* dataFile;
+    EStorageMode mode;
+    std::function<std::shared_ptr<LumarekUniqueObject>()> make;
+};
+
+TEST(HostileProjectWrite, ADataFileSwappedForALinkAfterTheLoadIsNotCopiedBySaves)
+{
+    const std::string root(kRoot);
+    const auto meshField = [] { return std::make_shared<MeshField>(); };
+    const DataFileSwap cases[] = {
+        {"BinaryData",
+         [&](const Scratch& s) {
+             s.writeObject(root, R"("type": "MeshField", "attributes": {"Data": "data.file.lmk"})");
+             s.write("data.file.lmk", "inside bytes");
+         },
+         "data.file.lmk", eFilePerObject, meshField},
+        {"BinaryDataOfASingleFile",
+         [&](const Scratch& s) {
+             s.write("project.json", R"({"data": [{"id": ")" + root
+                                         + R"(", "type": "MeshField", "attributes": {"Data": "data.file.lmk"}}]})");
+             s.write("data.file.lmk", "inside bytes");
+         },
+         "data.file.lmk", eSingleFile, meshField},
+        {"ExternalFile",
+         [&](const Scratch& s) {
+             s.writeObject(root, R"("type": "VolumetricModel", "relationships": {"externalfiles": {"data": [{"id": "f1", "type": "files"}]}})");
+             s.writeObject("f1", R"("type": "files", "attributes": {"extension": "bin"})");
+             s.write("f1.file.bin", "inside bytes");
+         },
+         "f1.file.bin", eFilePerObject, [] { return std::make_shared<VolumetricModel>(); }},
+    };
+    for (const DataFileSwap& c : cases) {
+        Scratch scratch;
+        c.prepare(scratch);
+        LoadContext context;
+        ASSERT_EQ(Ka::Ldm::createLoadContext(scratch.project().string(), c.mode, context), eOk) << c.name;
+        std::shared_ptr<LumarekUniqueObject> object = c.make();
+        MessageLog log;
+        ASSERT_EQ(Ka::Ldm::readObject(context, *object, rootId(), &log, LoadOptions()), eOk) << c.name;
+        ASSERT_TRUE(log.warnings.empty()) << c.name << ": the data file was taken at the load";
+
+        const fs::path dataFile = scratch.project() / c.dataFile;
+        fs::remove(dataFile);
+        fs::create_symlink(scratch.secret(), dataFile);
+        const auto before = scratch.outside();
+        MessageLog saveLog;
+        const int saved = Ka::Ldm::JsonProjectWriter(scratch.saved().string(), c.mode, eSaveCheckFolder).save(*object, &saveLog);
+
+        EXPECT_EQ(saved, eErrorCopyFailed) << c.name;
+        EXPECT_FALSE(scratch.secretReachedSavedFolder()) << c.name << ": the file the link leads to was copied";
+        EXPECT_EQ(scratch.outside(), before) << c.name;
+        EXPECT_EQ(fs::read_symlink(dataFile), scratch.secret()) << c.name;
+    }
+}
+
 TEST(HostileProjectWrite, ASaveInPlaceReplacesALinkInsteadOfWritingThroughIt)
 {
     Scratch scratch;
