@@ -19,12 +19,11 @@ constexpr const char* kProjectFileName = "project.json";
 // eSingleFile when the folder holds "project.json", else eFilePerObject.
 LumarekDataModel::EStorageMode detectStorageMode(const std::string& folder);
 
-// Prepares the load context of a project folder. In single-file mode every object of
-// "project.json" goes into the context's cache by its id (objects without a valid id are left out);
-// in file-per-object mode the context reads the object files itself. 0, or -9994 (no project
-// file), -9996 (it cannot be read: a folder, a FIFO, a link leading out of the folder, above the
-// read bound), -9995 (it does not parse, nests too deeply, or is not of the shape above). Never
-// throws.
+// Prepares the load context of a project folder. In single-file mode every object of "project.json" goes into
+// the context's cache by its id (objects without a valid id are left out); in file-per-object mode the
+// context reads the object files itself. 0, or eErrorObjectFileNotFound (no project file), eErrorReadFailed
+// (it cannot be read: a folder, a FIFO, a link leading out of the folder, above the read bound), eErrorSyntax
+// (it does not parse, nests too deeply, or is not of the shape above). Never throws.
 int createLoadContext(const std::string& folder, LumarekDataModel::EStorageMode mode,
                       LumarekDataModel::LoadContext& context);
 

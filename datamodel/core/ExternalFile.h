@@ -28,7 +28,7 @@ public:
     void setSourcePath(const std::string& path) override;
 
     // Copies sourcePath onto filePath unless they are the same file. 0 (also when the source is
-    // missing, with a warning) or -9980.
+    // missing, with a warning) or eErrorCopyFailed.
     int copySourceFile(MessageLog* messages);
     int reportMessage(MessageLog* messages, int code, const std::string& text);
 
