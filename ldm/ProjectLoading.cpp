@@ -152,10 +152,14 @@ int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& c
         return eErrorSyntax;
     }
     Json::Value& data = root[dataKey];
+    // Only the objects with a valid id get an entry: a "data" of numbers or empty arrays, each
+    // element a few bytes, would otherwise take an entry as large as the element's value.
     CacheEntries entries;
-    entries.reserve(data.size());
     for (Json::ArrayIndex i = 0; i < data.size(); ++i) {
-        entries.push_back(cacheEntryOf(data[i], i));
+        const CacheEntry entry = cacheEntryOf(data[i], i);
+        if (entry.object != nullptr) {
+            entries.push_back(entry);
+        }
     }
     moveIntoCache(entries, data.size(), {0}, context);
     return eOk;

@@ -32,7 +32,7 @@ bool statPath(const std::wstring& path, struct stat& status)
     return !systemPath.empty() && ::stat(systemPath.c_str(), &status) == 0;
 }
 
-std::atomic<std::uint64_t> gReadSizeLimit{std::uint64_t(1) << 30};
+std::atomic<std::uint64_t> gReadSizeLimit{std::uint64_t(64) << 20};
 
 class FileDescriptor {
 public:

@@ -64,7 +64,7 @@ bool listDirectoryEntriesUtf8(const std::string& folder, std::vector<DirectoryEn
 // Removes one file (not a folder); true on success.
 bool deleteFile(const std::wstring& path);
 
-// The largest file that readFile and copyFile take, in bytes (generous by default: 1 GiB); a larger
+// The largest file that readFile and copyFile take, in bytes (64 MiB by default); a larger
 // file is refused as unreadable rather than read into memory.
 std::uint64_t readSizeLimit();
 void setReadSizeLimit(std::uint64_t bytes);
