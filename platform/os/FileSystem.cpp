@@ -33,6 +33,8 @@ bool statPath(const std::wstring& path, struct stat& status)
 }
 
 std::atomic<std::uint64_t> gReadSizeLimit{std::uint64_t(64) << 20};
+// A copy holds nothing in memory: its bound only stops a file without end.
+constexpr std::uint64_t kCopySizeLimit = std::uint64_t(1) << 30;
 
 class FileDescriptor {
 public:
@@ -68,7 +70,7 @@ private:
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 // Keeps an opened file only when it is a regular file within the bound.
-int keepRegularForReading(int opened, std::uint64_t& size)
+int keepRegularForReading(int opened, std::uint64_t& size, std::uint64_t limit = gReadSizeLimit.load())
 {
     FileDescriptor fd(opened);
     if (fd.get() < 0) {
@@ -79,7 +81,7 @@ int keepRegularForReading(int opened, std::uint64_t& size)
         return -1;
     }
     size = static_cast<std::uint64_t>(status.st_size);
-    if (size > gReadSizeLimit.load()) {
+    if (size > limit) {
         return -1;
     }
     // Back to blocking reads for the regular file.
@@ -90,12 +92,13 @@ int keepRegularForReading(int opened, std::uint64_t& size)
     return fd.release();
 }
 
-int openRegularForReading(const std::string& systemPath, std::uint64_t& size)
+int openRegularForReading(const std::string& systemPath, std::uint64_t& size,
+                          std::uint64_t limit = gReadSizeLimit.load())
 {
     if (systemPath.empty()) {
         return -1;
     }
-    return keepRegularForReading(::open(systemPath.c_str(), kReadFlags), size);
+    return keepRegularForReading(::open(systemPath.c_str(), kReadFlags), size, limit);
 }
 
 bool readAll(int fd, std::uint64_t expected, std::string& content)
@@ -356,7 +359,7 @@ bool copyOpenedFile(int in, const std::string& target)
                 return count == 0;
             }
             copied += static_cast<std::uint64_t>(count);
-            if (copied > gReadSizeLimit.load() || !writeAll(out, buffer, static_cast<std::size_t>(count))) {
+            if (copied > kCopySizeLimit || !writeAll(out, buffer, static_cast<std::size_t>(count))) {
                 return false;
             }
         }
@@ -388,7 +391,7 @@ ssize_t readFully(int fd, char* buffer, std::size_t size)
 bool copyFile(const std::wstring& source, const std::wstring& target)
 {
     std::uint64_t size = 0;
-    FileDescriptor in(openRegularForReading(toSystemPath(source), size));
+    FileDescriptor in(openRegularForReading(toSystemPath(source), size, kCopySizeLimit));
     return in.get() >= 0 && copyOpenedFile(in.get(), toSystemPath(target));
 }
 
@@ -583,14 +586,16 @@ bool statBeneath(int folder, const std::string& relative, struct stat& status)
     return holder >= 0 && ::fstatat(holder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-int openRegularBeneath(int folder, const std::string& relative, std::uint64_t& size)
+namespace {
+
+int openRegularBeneathWithin(int folder, const std::string& relative, std::uint64_t& size, std::uint64_t limit)
 {
     if (folder < 0 || !isRelativeBeneath(relative)) {
         return -1;
     }
     // One name: the file is an entry of the folder itself, and O_NOFOLLOW refuses a link there.
     if (relative.find('/') == std::string::npos) {
-        return keepRegularForReading(::openat(folder, relative.c_str(), kReadFlags | O_NOFOLLOW), size);
+        return keepRegularForReading(::openat(folder, relative.c_str(), kReadFlags | O_NOFOLLOW), size, limit);
     }
 #ifdef SYS_openat2
     if (!gBeneathCallUnavailable.load(std::memory_order_relaxed)) {
@@ -599,7 +604,7 @@ int openRegularBeneath(int folder, const std::string& relative, std::uint64_t& s
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
         const long opened = ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
         if (opened >= 0 || (errno != ENOSYS && errno != EPERM)) {
-            return keepRegularForReading(static_cast<int>(opened), size);
+            return keepRegularForReading(static_cast<int>(opened), size, limit);
         }
         // A kernel without the call, or a filter that forbids it: the folders are walked instead.
         gBeneathCallUnavailable.store(true, std::memory_order_relaxed);
@@ -611,7 +616,14 @@ int openRegularBeneath(int folder, const std::string& relative, std::uint64_t& s
     if (holder < 0) {
         return -1;
     }
-    return keepRegularForReading(::openat(holder, name.c_str(), kReadFlags | O_NOFOLLOW), size);
+    return keepRegularForReading(::openat(holder, name.c_str(), kReadFlags | O_NOFOLLOW), size, limit);
+}
+
+} // namespace
+
+int openRegularBeneath(int folder, const std::string& relative, std::uint64_t& size)
+{
+    return openRegularBeneathWithin(folder, relative, size, gReadSizeLimit.load());
 }
 
 void setBeneathCallUnavailableForTesting(bool unavailable) { gBeneathCallUnavailable.store(unavailable); }
@@ -668,7 +680,7 @@ bool OpenFolder::readFile(const std::string& relative, std::string& content) con
 bool OpenFolder::copyFileTo(const std::string& relative, const std::wstring& target) const
 {
     std::uint64_t size = 0;
-    FileDescriptor in(openRegularBeneath(fd_, relative, size));
+    FileDescriptor in(openRegularBeneathWithin(fd_, relative, size, kCopySizeLimit));
     return in.get() >= 0 && copyOpenedFile(in.get(), toSystemPath(target));
 }
 

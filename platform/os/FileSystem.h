@@ -30,7 +30,7 @@ bool isRegularFileInside(const std::wstring& path, const std::wstring& folder);
 std::wstring insideFolder(const std::wstring& path, const std::wstring& folder);
 
 // Copies a regular source file onto the target, replacing it; false when the source is not a regular
-// file, is larger than the read bound, or the write fails. The target is replaced as writeFile does.
+// file, is larger than 1 GiB, or the write fails. The target is replaced as writeFile does.
 bool copyFile(const std::wstring& source, const std::wstring& target);
 
 enum class FileComparison { eSame, eDifferent, eCannotOpen };
@@ -64,8 +64,8 @@ bool listDirectoryEntriesUtf8(const std::string& folder, std::vector<DirectoryEn
 // Removes one file (not a folder); true on success.
 bool deleteFile(const std::wstring& path);
 
-// The largest file that readFile and copyFile take, in bytes (64 MiB by default); a larger
-// file is refused as unreadable rather than read into memory.
+// The largest file that readFile takes, in bytes (64 MiB by default); a larger file is refused as
+// unreadable rather than read into memory. Copies, which hold nothing in memory, take up to 1 GiB.
 std::uint64_t readSizeLimit();
 void setReadSizeLimit(std::uint64_t bytes);
 

@@ -106,6 +106,27 @@ TEST_F(FolderOfEntries, KeepsReadingTheFolderItOpenedWhenItsPathIsTakenOver)
     EXPECT_EQ(content, "plain bytes");
 }
 
+// A data file larger than the read bound is not read into memory, but it is still copied: a copy
+// holds nothing of it in memory.
+TEST_F(FolderOfEntries, FilesAboveTheReadBoundAreRefusedForReadingButCopied)
+{
+    const fs::path large = folder() / "large";
+    const std::uint64_t size = Ks::OS::readSizeLimit() + 1;
+    std::ofstream(large, std::ios::binary).put('x');
+    fs::resize_file(large, size);
+    const Ks::OS::OpenFolder opened(folder().string());
+    std::string content;
+    EXPECT_FALSE(opened.readFile("large", content));
+    EXPECT_FALSE(Ks::OS::readFile(Ks::OS::utf8ToWide(large.string()), content));
+
+    const fs::path byFolder = root_ / "copied-by-folder";
+    const fs::path byPath = root_ / "copied-by-path";
+    EXPECT_TRUE(opened.copyFileTo("large", Ks::OS::utf8ToWide(byFolder.string())));
+    EXPECT_TRUE(Ks::OS::copyFile(Ks::OS::utf8ToWide(large.string()), Ks::OS::utf8ToWide(byPath.string())));
+    EXPECT_EQ(fs::file_size(byFolder), size);
+    EXPECT_EQ(fs::file_size(byPath), size);
+}
+
 TEST_F(FolderOfEntries, FolderTextsThatNameNoFolderOpenNone)
 {
     const std::string texts[] = {(root_ / "missing").string(), (folder() / "plain").string(),
