@@ -1,8 +1,11 @@
 #include "ldm/ProjectLoading.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -163,6 +166,111 @@ int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& c
     return eOk;
 }
 
+// Below this many object files a load reads them as it goes: threads would cost more than they save.
+constexpr std::size_t kReadAheadFrom = 512;
+constexpr std::size_t kFilesPerReadThread = 256;
+constexpr std::size_t kMostReadThreads = 8;
+
+// The ids of the folder's object files ("<id>.json", a regular file itself), in id order: the
+// files a look-up of a valid id would read.
+std::vector<std::string> listedObjectIds(LoadContext& context)
+{
+    std::vector<std::string> ids;
+    const auto* listing = context.folderListing();
+    if (listing == nullptr) {
+        return ids;
+    }
+    static const std::string_view suffix(".json");
+    for (const auto& entry : *listing) {
+        const std::string& name = entry.first;
+        if (!entry.second || name.size() <= suffix.size()
+            || std::string_view(name).substr(name.size() - suffix.size()) != suffix) {
+            continue;
+        }
+        // A relationships file's name holds a dot before the suffix, which no valid id holds.
+        if (isValidId(name.data(), name.size() - suffix.size(), false, true)) {
+            ids.emplace_back(name, 0, name.size() - suffix.size());
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// A load of one file per object spends most of its time reading and parsing the object files, one
+// after another as the objects ask for them. A fresh context of a folder holding many reads them
+// all first on several threads, and puts into the cache what each look-up would have found. A file
+// that fails is left to the look-up, which reads it again and answers as it always did. Threads
+// take runs of ids in turn, so one held up by the machine delays no fixed share; the cache is
+// freed by the same threads' shares, each value on the thread that parsed it.
+void readAhead(LoadContext& context)
+{
+    if (context.getStorageMode() != eFilePerObject || !context.jsonCache.empty()) {
+        return;
+    }
+    std::vector<std::string> ids = listedObjectIds(context);
+    const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min({kMostReadThreads, hardware, ids.size() / kFilesPerReadThread});
+    if (ids.size() < kReadAheadFrom || threads < 2) {
+        return;
+    }
+    constexpr std::size_t kRun = 32;
+    const std::size_t runs = (ids.size() + kRun - 1) / kRun;
+    std::vector<Json::Value> objects(ids.size());
+    std::vector<char> found(ids.size(), 0);
+    std::vector<std::vector<std::size_t>> runsOf(threads); // which runs each thread read, in order
+    std::atomic<std::size_t> nextRun{0};
+    const auto readRuns = [&](std::size_t thread) {
+        for (std::size_t run; (run = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs;) {
+            runsOf[thread].push_back(run);
+            for (std::size_t i = run * kRun; i < std::min(ids.size(), (run + 1) * kRun); ++i) {
+                try {
+                    found[i] = context.readObjectFiles(ids[i], objects[i]) == eOk ? 1 : 0;
+                } catch (...) {
+                    // Left to the look-up, which meets the same fault where it is reported.
+                    objects[i] = Json::Value();
+                }
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t t = 1; t < threads; ++t) {
+            helpers.emplace_back(readRuns, t);
+        }
+    } catch (const std::system_error&) {
+        // No further thread: the ones running and this one read the rest.
+    }
+    readRuns(0);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+
+    auto& cache = context.jsonCache;
+    std::vector<Json::Value*> slots(ids.size(), nullptr);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (found[i] != 0) {
+            const auto slot = cache.emplace_hint(cache.end(), std::move(ids[i]), Json::Value());
+            slot->second.swap(objects[i]);
+            slots[i] = &slot->second;
+        }
+    }
+    context.indexCache();
+    LoadContext::ValueList parsedOrder;
+    parsedOrder.reserve(cache.size());
+    std::vector<std::size_t> shareStarts;
+    for (const std::vector<std::size_t>& taken : runsOf) {
+        shareStarts.push_back(parsedOrder.size());
+        for (const std::size_t run : taken) {
+            for (std::size_t i = run * kRun; i < std::min(ids.size(), (run + 1) * kRun); ++i) {
+                if (slots[i] != nullptr) {
+                    parsedOrder.push_back(slots[i]);
+                }
+            }
+        }
+    }
+    context.setParsedOrder(std::move(parsedOrder), std::move(shareStarts));
+}
+
 } // namespace
 
 int createLoadContext(const std::string& folder, EStorageMode mode, LoadContext& context)
@@ -181,6 +289,11 @@ int createLoadContext(const std::string& folder, EStorageMode mode, LoadContext&
 int readObject(LoadContext& context, LumarekObject& object, const LumarekUniqueId& id, MessageLog* messages,
                const LoadOptions& options)
 {
+    try {
+        readAhead(context);
+    } catch (...) {
+        // Reading ahead only saves time: what it did not put into the cache is read as it is asked for.
+    }
     const Json::Value* cached = nullptr;
     const int code = context.findObjectJson(id, cached);
     if (code != eOk) {

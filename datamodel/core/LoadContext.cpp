@@ -361,18 +361,23 @@ int LoadContext::findObjectJson(const LumarekUniqueId& id, const Json::Value*& o
         return eErrorInvalidObjectId;
     }
     Json::Value object;
-    try {
-        const int code = loadObjectJson(*this, text, object);
-        if (code != eOk) {
-            return code;
-        }
-    } catch (const Json::Exception&) {
-        return eErrorSyntax;
+    const int code = readObjectFiles(text, object);
+    if (code != eOk) {
+        return code;
     }
     const auto stored = jsonCache.emplace_hint(cached, text, std::move(object));
     out = &stored->second;
     shortcuts_.remember(text, out);
     return eOk;
+}
+
+int LoadContext::readObjectFiles(const std::string& id, Json::Value& object)
+{
+    try {
+        return loadObjectJson(*this, id, object);
+    } catch (const Json::Exception&) {
+        return eErrorSyntax;
+    }
 }
 
 void LoadContext::indexCache() { shortcuts_.index(jsonCache); }

@@ -44,6 +44,10 @@ public:
     int getObjectJson(const LumarekUniqueId& id, LumarekJson& out);
     // As getObjectJson, but out points at the cached JSON instead of a copy.
     int findObjectJson(const LumarekUniqueId& id, const Json::Value*& out);
+    // The id's object JSON read from its files as a look-up that misses the cache reads it, with
+    // the same codes, the cache left alone. Once folderListing() was taken, several threads may
+    // call it at once.
+    int readObjectFiles(const std::string& id, Json::Value& object);
     // Makes finding the entries now in jsonCache cheaper; what is added later is found as before.
     void indexCache();
     // Given by the creator once jsonCache is filled: its values in the order they were parsed, and
