@@ -124,9 +124,6 @@ int main(int argc, char** argv)
         const std::unique_ptr<ProjectSimulation> real = makeRealProject(n);
         measure("real project: memory, one file per object", "real", *real, eFilePerObject, objects);
         measure("real project: memory, single project.json", "real", *real, eSingleFile, objects);
-        const std::unique_ptr<ProjectSimulation> bulk = makeRealProject(n, true);
-        measure("bulk project: memory, one file per object", "real", *bulk, eFilePerObject, objects);
-        measure("bulk project: memory, single project.json", "real", *bulk, eSingleFile, objects);
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 // A project shaped like a real one, read and written through the generated classes, the registry,
 // the containers and the project writer: simulation studies with force loads, materials whose
 // parts are reached through pointers, and geometry whose derivation carries a value array and a
-// mesh; then the same with large value arrays and data files beside the small objects. Reading is
+// mesh, one geometry in ten with a large value array and a data file. Reading is
 // set against jsoncpp's parse of the same files, writing and a save-as into a new folder against
 // the same bytes written with stdio (one file per object) and jsoncpp's writer of the same
 // document (single file), a re-save with nothing changed against a full save.
@@ -13,14 +13,14 @@ using namespace Bench;
 
 namespace {
 
-void measureShape(int n, EStorageMode mode, bool bulk)
+void measure(int n, EStorageMode mode)
 {
     const int repeats = repeatsFor(n);
-    const std::string prefix = std::string(bulk ? "bulk project: " : "real project: ");
+    const std::string prefix = "real project: ";
     const std::string modeName = mode == eSingleFile ? "single project.json" : "one file per object";
     Scratch folder("real");
     std::unique_ptr<ProjectSimulation> root;
-    const SaveTimes written = timeSaves(repeats, mode, folder, root, [n, bulk] { return makeRealProject(n, bulk); });
+    const SaveTimes written = timeSaves(repeats, mode, folder, root, [n] { return makeRealProject(n); });
     printRows(prefix + "write, " + modeName, written.objects, written.times);
 
     const LumarekUniqueId id = root->getId();
@@ -46,15 +46,10 @@ void measureShape(int n, EStorageMode mode, bool bulk)
                             other = std::make_unique<Scratch>("real-save-as");
                         },
                         [&] { check(saveProject(*root, other->text(), mode, eSaveCheckFolder) == 0, "save-as"); }};
-    const Compared savedAs = compare(repeats, saveAs, writeReferences(*data, mode, target));
+    // Against the strongest write reference alone: the write rows above give the one-thread figure.
+    const Compared savedAs = compare(repeats, saveAs, {writeReferences(*data, mode, target).back()});
     check(filesOf(other->path()).size() == filesOf(folder.path()).size(), "save-as wrote every file");
     printRows(prefix + "save-as, new folder, " + modeName, written.objects, savedAs);
-}
-
-void measure(int n, EStorageMode mode)
-{
-    measureShape(n, mode, false);
-    measureShape(n, mode, true);
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -169,7 +172,7 @@ int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& c
 // Below this many object files a load reads them as it goes: threads would cost more than they save.
 constexpr std::size_t kReadAheadFrom = 512;
 constexpr std::size_t kFilesPerReadThread = 256;
-constexpr std::size_t kMostReadThreads = 8;
+constexpr std::size_t kMostReadThreads = 4;
 
 // The ids of the folder's object files ("<id>.json", a regular file itself), in id order: the
 // files a look-up of a valid id would read.
@@ -197,78 +200,182 @@ std::vector<std::string> listedObjectIds(LoadContext& context)
 }
 
 // A load of one file per object spends most of its time reading and parsing the object files, one
-// after another as the objects ask for them. A fresh context of a folder holding many reads them
-// all first on several threads, and puts into the cache what each look-up would have found. A file
-// that fails is left to the look-up, which reads it again and answers as it always did. Threads
-// take runs of ids in turn, so one held up by the machine delays no fixed share; the cache is
-// freed by the same threads' shares, each value on the thread that parsed it.
-void readAhead(LoadContext& context)
+// after another as the objects ask for them. Through a fresh context of a folder holding many, the
+// files are read on further threads while the objects are read: a look-up takes what a thread
+// read, waits for a file being read, or reads one not yet started itself. Threads take runs of ids
+// in turn, so one held up by the machine delays no fixed share. When the read ends the threads
+// stop after their current run; what they read and nobody asked for goes into the cache too, and
+// the cache is freed later by the same threads' shares, each value on the thread that parsed it.
+class ReadAhead final : public LoadContext::AheadSource {
+public:
+    ReadAhead(LoadContext& context, std::vector<std::string> ids, std::size_t threads)
+        : context_(context), ids_(std::move(ids)), slots_(ids_.size()), runs_((ids_.size() + kRun - 1) / kRun),
+          runsOf_(threads)
+    {
+        context_.setAheadSource(this);
+        try {
+            for (std::size_t t = 1; t < threads; ++t) {
+                helpers_.emplace_back([this, t] { readRuns(t); });
+            }
+        } catch (const std::system_error&) {
+            // No further thread: the look-ups read what the running ones do not.
+        }
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    ~ReadAhead() override
+    {
+        nextRun_.store(runs_);
+        for (std::thread& helper : helpers_) {
+            helper.join();
+        }
+        context_.setAheadSource(nullptr);
+        try {
+            keepWhatWasRead();
+        } catch (...) {
+            // What was not kept is read again when it is asked for.
+        }
+    }
+
+    bool take(const std::string& id, int& code, Json::Value& object) override
+    {
+        const auto found = std::lower_bound(ids_.begin(), ids_.end(), id);
+        if (found == ids_.end() || *found != id) {
+            return false;
+        }
+        Slot& slot = slots_[static_cast<std::size_t>(found - ids_.begin())];
+        int state = kPending;
+        if (slot.state.compare_exchange_strong(state, kClaimed)) {
+            slot.state.store(kTaken);
+            return false; // read by the look-up itself, as without a source
+        }
+        if (state == kTaken) {
+            return false;
+        }
+        if (state != kDone) {
+            waitingFor_.store(&slot);
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [&slot] { return slot.state.load() == kDone; });
+            waitingFor_.store(nullptr);
+        }
+        slot.state.store(kTaken);
+        if (slot.failed) {
+            return false;
+        }
+        code = slot.code;
+        object.swap(slot.object);
+        slot.taken = true;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kRun = 16;
+    enum : int { kPending, kClaimed, kDone, kTaken };
+
+    struct Slot {
+        std::atomic<int> state{kPending};
+        int code = 0;
+        bool failed = false; // an exception, left to the look-up
+        bool taken = false;  // handed to a look-up
+        std::size_t thread = 0;
+        Json::Value object;
+    };
+
+    void readRuns(std::size_t thread)
+    {
+        for (std::size_t run; (run = nextRun_.fetch_add(1)) < runs_;) {
+            runsOf_[thread].push_back(run);
+            for (std::size_t i = run * kRun; i < std::min(ids_.size(), (run + 1) * kRun); ++i) {
+                read(slots_[i], ids_[i], thread);
+            }
+        }
+    }
+
+    void read(Slot& slot, const std::string& id, std::size_t thread)
+    {
+        int state = kPending;
+        if (!slot.state.compare_exchange_strong(state, kClaimed)) {
+            return;
+        }
+        try {
+            slot.code = context_.readObjectFiles(id, slot.object);
+        } catch (...) {
+            slot.failed = true;
+            slot.object = Json::Value();
+        }
+        slot.thread = thread;
+        slot.state.store(kDone);
+        if (waitingFor_.load() == &slot) {
+            { std::lock_guard<std::mutex> lock(mutex_); }
+            done_.notify_all();
+        }
+    }
+
+    // Puts what was read and not taken into the cache, and hands the context each thread's values
+    // in the order that thread parsed them.
+    void keepWhatWasRead()
+    {
+        auto& cache = context_.jsonCache;
+        std::vector<Json::Value*> places(ids_.size(), nullptr);
+        for (std::size_t i = 0; i < ids_.size(); ++i) {
+            Slot& slot = slots_[i];
+            const int state = slot.state.load();
+            if (slot.failed || (state != kDone && !(state == kTaken && slot.taken)) || slot.code != eOk) {
+                continue;
+            }
+            const auto entry = cache.lower_bound(ids_[i]);
+            if (entry != cache.end() && entry->first == ids_[i]) {
+                places[i] = slot.taken ? &entry->second : nullptr;
+                continue;
+            }
+            places[i] = &cache.emplace_hint(entry, ids_[i], std::move(slot.object))->second;
+        }
+        context_.indexCache();
+        LoadContext::ValueList parsedOrder;
+        std::vector<std::size_t> shareStarts;
+        for (std::size_t thread = 1; thread < runsOf_.size(); ++thread) {
+            shareStarts.push_back(parsedOrder.size());
+            for (const std::size_t run : runsOf_[thread]) {
+                for (std::size_t i = run * kRun; i < std::min(ids_.size(), (run + 1) * kRun); ++i) {
+                    if (places[i] != nullptr && slots_[i].thread == thread) {
+                        parsedOrder.push_back(places[i]);
+                    }
+                }
+            }
+        }
+        if (!parsedOrder.empty()) {
+            context_.setParsedOrder(std::move(parsedOrder), std::move(shareStarts));
+        }
+    }
+
+    LoadContext& context_;
+    const std::vector<std::string> ids_;
+    std::vector<Slot> slots_;
+    const std::size_t runs_;
+    std::atomic<std::size_t> nextRun_{0};
+    std::vector<std::vector<std::size_t>> runsOf_; // the runs each thread took, in order
+    std::atomic<Slot*> waitingFor_{nullptr};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::vector<std::thread> helpers_;
+};
+
+// The read-ahead of a fresh context of one file per object over a folder holding many object
+// files; null where it is not worth threads.
+std::unique_ptr<ReadAhead> startReadAhead(LoadContext& context)
 {
     if (context.getStorageMode() != eFilePerObject || !context.jsonCache.empty()) {
-        return;
+        return nullptr;
     }
     std::vector<std::string> ids = listedObjectIds(context);
     const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min({kMostReadThreads, hardware, ids.size() / kFilesPerReadThread});
+    // The look-ups read on this thread; the others read ahead of them.
+    const std::size_t threads = std::min({kMostReadThreads + 1, hardware, ids.size() / kFilesPerReadThread + 1});
     if (ids.size() < kReadAheadFrom || threads < 2) {
-        return;
+        return nullptr;
     }
-    constexpr std::size_t kRun = 32;
-    const std::size_t runs = (ids.size() + kRun - 1) / kRun;
-    std::vector<Json::Value> objects(ids.size());
-    std::vector<char> found(ids.size(), 0);
-    std::vector<std::vector<std::size_t>> runsOf(threads); // which runs each thread read, in order
-    std::atomic<std::size_t> nextRun{0};
-    const auto readRuns = [&](std::size_t thread) {
-        for (std::size_t run; (run = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs;) {
-            runsOf[thread].push_back(run);
-            for (std::size_t i = run * kRun; i < std::min(ids.size(), (run + 1) * kRun); ++i) {
-                try {
-                    found[i] = context.readObjectFiles(ids[i], objects[i]) == eOk ? 1 : 0;
-                } catch (...) {
-                    // Left to the look-up, which meets the same fault where it is reported.
-                    objects[i] = Json::Value();
-                }
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (std::size_t t = 1; t < threads; ++t) {
-            helpers.emplace_back(readRuns, t);
-        }
-    } catch (const std::system_error&) {
-        // No further thread: the ones running and this one read the rest.
-    }
-    readRuns(0);
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-
-    auto& cache = context.jsonCache;
-    std::vector<Json::Value*> slots(ids.size(), nullptr);
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (found[i] != 0) {
-            const auto slot = cache.emplace_hint(cache.end(), std::move(ids[i]), Json::Value());
-            slot->second.swap(objects[i]);
-            slots[i] = &slot->second;
-        }
-    }
-    context.indexCache();
-    LoadContext::ValueList parsedOrder;
-    parsedOrder.reserve(cache.size());
-    std::vector<std::size_t> shareStarts;
-    for (const std::vector<std::size_t>& taken : runsOf) {
-        shareStarts.push_back(parsedOrder.size());
-        for (const std::size_t run : taken) {
-            for (std::size_t i = run * kRun; i < std::min(ids.size(), (run + 1) * kRun); ++i) {
-                if (slots[i] != nullptr) {
-                    parsedOrder.push_back(slots[i]);
-                }
-            }
-        }
-    }
-    context.setParsedOrder(std::move(parsedOrder), std::move(shareStarts));
+    return std::make_unique<ReadAhead>(context, std::move(ids), threads);
 }
 
 } // namespace
@@ -289,10 +396,11 @@ int createLoadContext(const std::string& folder, EStorageMode mode, LoadContext&
 int readObject(LoadContext& context, LumarekObject& object, const LumarekUniqueId& id, MessageLog* messages,
                const LoadOptions& options)
 {
+    std::unique_ptr<ReadAhead> ahead;
     try {
-        readAhead(context);
+        ahead = startReadAhead(context);
     } catch (...) {
-        // Reading ahead only saves time: what it did not put into the cache is read as it is asked for.
+        // Reading ahead only saves time: without it each file is read as it is asked for.
     }
     const Json::Value* cached = nullptr;
     const int code = context.findObjectJson(id, cached);

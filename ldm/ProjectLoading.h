@@ -30,8 +30,8 @@ int createLoadContext(const std::string& folder, LumarekDataModel::EStorageMode 
 
 // Reads the object with this id through the context: its JSON, then its read. 0 or the code of the
 // failing step (a failed lookup is reported as "Cannot get object"). Through a fresh context of a
-// one-file-per-object folder that holds many object files, every object file of the folder is
-// first read and parsed on several threads, whether the object reaches it or not.
+// one-file-per-object folder that holds many object files, further threads read and parse the
+// folder's object files while the object is read, and stop when it is.
 int readObject(LumarekDataModel::LoadContext& context, LumarekDataModel::LumarekObject& object,
                const LumarekDataModel::LumarekUniqueId& id, LumarekDataModel::MessageLog* messages,
                const LumarekDataModel::LoadOptions& options);

@@ -378,8 +378,13 @@ inline std::size_t writerThreads(std::size_t files)
     return std::min({std::size_t{4}, hardware, std::max<std::size_t>(1, files / 256)});
 }
 
-// How many threads a one-file-per-object load reads and parses its files on.
-inline std::size_t loaderThreads(std::size_t) { return 1; }
+// How many threads a one-file-per-object load reads and parses its files on: the loading one and
+// up to four reading ahead of it.
+inline std::size_t loaderThreads(std::size_t files)
+{
+    const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    return files < 512 ? 1 : std::min({std::size_t{5}, hardware, files / 256 + 1});
+}
 
 // The write references: each file's bytes written with stdio, or a document with jsoncpp's writer,
 // into the target folder emptied before each run.

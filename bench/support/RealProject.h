@@ -2,8 +2,8 @@
 
 // A project shaped like a real one: simulation studies with force loads, materials whose parts
 // are reached through pointers, and geometry whose derivation carries a value array and a mesh.
-// Its bulk form gives one geometry in ten a large value array and a mesh whose nodes live in a
-// data file, beside the small objects.
+// One geometry in ten carries a large value array and a mesh whose nodes live in a data file,
+// beside the small objects.
 
 #include "bench/support/BenchSupport.h"
 
@@ -37,7 +37,7 @@ constexpr int kBulkEvery = 10;
 constexpr int kBulkValues = 4096;
 constexpr std::size_t kBulkDataBytes = 32 * 1024;
 
-inline std::unique_ptr<ProjectSimulation> makeRealProject(int objects, bool bulk = false)
+inline std::unique_ptr<ProjectSimulation> makeRealProject(int objects)
 {
     auto project = std::make_unique<ProjectSimulation>();
     project->Name = "Bracket";
@@ -80,7 +80,7 @@ inline std::unique_ptr<ProjectSimulation> makeRealProject(int objects, bool bulk
         auto parent = std::make_shared<GeometryParent>();
         auto thicken = std::make_shared<GeometryParentThickenData>();
         thicken->Thickness = 2.5;
-        const bool large = bulk && i % kBulkEvery == 0;
+        const bool large = i % kBulkEvery == 0;
         const int surfaces = large ? kBulkValues : 8;
         for (int s = 0; s < surfaces; ++s) {
             thicken->Surfaces.values.push_back(static_cast<std::int64_t>(i) * surfaces + s);

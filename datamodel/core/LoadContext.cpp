@@ -246,6 +246,7 @@ LoadContext& LoadContext::operator=(LoadContext&& other) noexcept
     converted = other.converted;
     loadPath = std::move(other.loadPath);
     shortcuts_ = std::move(other.shortcuts_);
+    ahead_ = AheadLink();
     parsed_ = std::move(other.parsed_);
     listingTaken_ = other.listingTaken_;
     listingUsable_ = other.listingUsable_;
@@ -361,7 +362,10 @@ int LoadContext::findObjectJson(const LumarekUniqueId& id, const Json::Value*& o
         return eErrorInvalidObjectId;
     }
     Json::Value object;
-    const int code = readObjectFiles(text, object);
+    int code = eOk;
+    if (ahead_.source == nullptr || !ahead_.source->take(text, code, object)) {
+        code = readObjectFiles(text, object);
+    }
     if (code != eOk) {
         return code;
     }

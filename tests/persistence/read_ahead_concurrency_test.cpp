@@ -119,9 +119,69 @@ Loaded load(LoadContext& context, const std::string& rootId)
     return loaded;
 }
 
-TEST(ReadAhead, LargeFolderLoadsAsReadingEachFileWhenAskedDoes)
+// A copy of the files an object's id names, put back over whatever a fault left there.
+class KeptFiles {
+public:
+    KeptFiles(const TempFolder& folder, const std::string& id) : folder_(folder), id_(id)
+    {
+        for (const std::string& name : names()) {
+            kept_.emplace_back(folder.exists(name), folder.exists(name) ? folder.read(name) : std::string());
+        }
+    }
+    void restore() const
+    {
+        for (std::size_t i = 0; i < names().size(); ++i) {
+            fs::remove_all(folder_.file(names()[i]));
+            if (kept_[i].first) {
+                folder_.write(names()[i], kept_[i].second);
+            }
+        }
+    }
+
+private:
+    std::vector<std::string> names() const { return {id_ + ".json", id_ + ".relationships.json"}; }
+    const TempFolder& folder_;
+    std::string id_;
+    std::vector<std::pair<bool, std::string>> kept_;
+};
+
+constexpr int kItems = 900;
+
+// Each fault in the files of the item read last, which the threads reading ahead have mostly
+// read by the time the load asks for it: the load answers as one reading each file when asked.
+TEST(ReadAhead, AFaultReadAheadAnswersAsReadingTheFileWhenAskedDoes)
 {
-    constexpr int kItems = 900;
+    TempFolder folder;
+    const SavedItems saved = saveItems(folder, kItems);
+    ASSERT_EQ(saved.itemIds.size(), static_cast<std::size_t>(kItems));
+    const std::string last = saved.itemIds.back();
+    const KeptFiles kept(folder, last);
+    for (const Fault& fault : faults()) {
+        fault.apply(folder, last);
+        LoadContext ahead(folder.path(), eFilePerObject);
+        const Loaded read = load(ahead, saved.rootId);
+        // A context that already holds an entry reads each file as it is asked for.
+        LoadContext asked(folder.path(), eFilePerObject);
+        asked.jsonCache["ffffffff-ffff-4fff-8fff-ffffffffffff"] = Json::Value();
+        const Loaded reference = load(asked, saved.rootId);
+        EXPECT_EQ(read.code, reference.code) << fault.name;
+        EXPECT_EQ(read.items, reference.items) << fault.name;
+        EXPECT_EQ(read.texts, reference.texts) << fault.name;
+        for (const std::string& id : {last, saved.itemIds.front(), saved.rootId}) {
+            EXPECT_EQ(lookUp(ahead, id), lookUp(asked, id)) << fault.name << " " << id;
+        }
+        kept.restore();
+    }
+    LoadContext whole(folder.path(), eFilePerObject);
+    const Loaded restored = load(whole, saved.rootId);
+    EXPECT_EQ(restored.code, eOk);
+    EXPECT_EQ(restored.items, static_cast<std::size_t>(kItems));
+}
+
+// Faults spread over the folder and files no object names: after the load, every look-up
+// through its context finds what a fresh context finds.
+TEST(ReadAhead, LookUpsAfterTheLoadFindWhatAFreshContextFinds)
+{
     TempFolder folder;
     const SavedItems saved = saveItems(folder, kItems);
     ASSERT_EQ(saved.itemIds.size(), static_cast<std::size_t>(kItems));
@@ -142,8 +202,6 @@ TEST(ReadAhead, LargeFolderLoadsAsReadingEachFileWhenAskedDoes)
 
     LoadContext ahead(folder.path(), eFilePerObject);
     const Loaded read = load(ahead, saved.rootId);
-    // The orphan is only in the cache when the files were read ahead: nothing asks for it.
-    ASSERT_EQ(ahead.jsonCache.count(orphan), 1u);
 
     // A context that already holds an entry reads each file as it is asked for.
     LoadContext asked(folder.path(), eFilePerObject);
