@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -217,8 +216,9 @@ public:
             for (std::size_t t = 1; t < threads; ++t) {
                 helpers_.emplace_back([this, t] { readRuns(t); });
             }
-        } catch (const std::system_error&) {
-            // No further thread: the look-ups read what the running ones do not.
+        } catch (...) {
+            // No further thread: the look-ups read what the running ones do not. Threads already
+            // started must not be left unjoined by an escape from here.
         }
     }
     ReadAhead(const ReadAhead&) = delete;
