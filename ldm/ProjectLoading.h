@@ -29,7 +29,9 @@ int createLoadContext(const std::string& folder, LumarekDataModel::EStorageMode 
 
 // Reads the object with this id through the context: its JSON, then its read. 0 or the code of the
 // failing step (a failed lookup is reported as "Cannot get object", or with the folder's path when
-// its text is no UTF-8).
+// its text is no UTF-8). Through a fresh context of a one-file-per-object folder that holds many
+// object files, further threads read and parse the folder's object files while the object is read,
+// and stop when it is.
 int readObject(LumarekDataModel::LoadContext& context, LumarekDataModel::LumarekObject& object,
                const LumarekDataModel::LumarekUniqueId& id, LumarekDataModel::MessageLog* messages,
                const LumarekDataModel::LoadOptions& options);

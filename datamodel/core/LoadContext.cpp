@@ -248,6 +248,7 @@ LoadContext& LoadContext::operator=(LoadContext&& other) noexcept
     converted = other.converted;
     loadPath = std::move(other.loadPath);
     shortcuts_ = std::move(other.shortcuts_);
+    ahead_ = AheadLink();
     parsed_ = std::move(other.parsed_);
     listingTaken_ = other.listingTaken_;
     listingUsable_ = other.listingUsable_;
@@ -365,18 +366,26 @@ int LoadContext::findObjectJson(const LumarekUniqueId& id, const Json::Value*& o
         return eErrorInvalidObjectId;
     }
     Json::Value object;
-    try {
-        const int code = loadObjectJson(*this, text, object);
-        if (code != eOk) {
-            return code;
-        }
-    } catch (const Json::Exception&) {
-        return eErrorSyntax;
+    int code = eOk;
+    if (ahead_.source == nullptr || !ahead_.source->take(text, code, object)) {
+        code = readObjectFiles(text, object);
+    }
+    if (code != eOk) {
+        return code;
     }
     const auto stored = jsonCache.emplace_hint(cached, text, std::move(object));
     out = &stored->second;
     shortcuts_.remember(text, out);
     return eOk;
+}
+
+int LoadContext::readObjectFiles(const std::string& id, Json::Value& object)
+{
+    try {
+        return loadObjectJson(*this, id, object);
+    } catch (const Json::Exception&) {
+        return eErrorSyntax;
+    }
 }
 
 void LoadContext::indexCache() { shortcuts_.index(jsonCache); }

@@ -50,6 +50,20 @@ public:
     int getObjectJson(const LumarekUniqueId& id, LumarekJson& out);
     // As getObjectJson, but out points at the cached JSON instead of a copy.
     int findObjectJson(const LumarekUniqueId& id, const Json::Value*& out);
+    // The id's object JSON read from its files as a look-up that misses the cache reads it, with
+    // the same codes, the cache left alone. Once folderListing() was taken, several threads may
+    // call it at once.
+    int readObjectFiles(const std::string& id, Json::Value& object);
+    // Object JSON read ahead of the look-ups, asked by a look-up that misses the cache before it
+    // reads the files itself: take() answers false when it does not hold the id, else gives the
+    // code and JSON that reading the files gave, once. Set by whoever reads ahead, for as long as it
+    // reads; a copied or moved context starts without one.
+    class AheadSource {
+    public:
+        virtual ~AheadSource() = default;
+        virtual bool take(const std::string& id, int& code, Json::Value& object) = 0;
+    };
+    void setAheadSource(AheadSource* source) { ahead_.source = source; }
     // Makes finding the entries now in jsonCache cheaper; what is added later is found as before.
     void indexCache();
     // Given by the creator once jsonCache is filled: its values in the order they were parsed, and
@@ -139,6 +153,18 @@ private:
         HashedSlots<const Entry*> index_;
     };
     Shortcuts shortcuts_;
+
+    struct AheadLink {
+        AheadLink() = default;
+        AheadLink(const AheadLink&) noexcept {}
+        AheadLink& operator=(const AheadLink&) noexcept
+        {
+            source = nullptr;
+            return *this;
+        }
+        AheadSource* source = nullptr;
+    };
+    AheadLink ahead_;
 
     // What setParsedOrder was given. Its pointers lead into this context's own map: a copy starts
     // without them, a move takes them along with the map's entries.
