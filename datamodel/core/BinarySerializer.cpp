@@ -103,6 +103,7 @@ int BinarySerializer::writeDataFile(SaveContext& context, const std::string& own
     const std::string textPath = joinPath(context.getFolder(), ownerId + ".file.lmk.txt");
     const std::string oldText = joinPath(folder, ownerId + ".file.lmk.txt");
 
+    context.savedStates.remember(*this, context.getFolder());
     folder = context.getFolder();
     setStorageMode(context.getStorageMode());
     if (textCopies && data) {

@@ -154,20 +154,67 @@ void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options
     acceptVisitor(*removed, visitor);
 }
 
-void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options, SaveContext& context,
-                              const std::unordered_set<std::string>& keptIds)
+void queueRemovedObjectFiles(std::shared_ptr<LumarekObject> removed, const LoadOptions& options, SaveContext& context,
+                             std::unordered_set<std::string> keptIds, std::function<void()> giveBack)
 {
     if (removed == nullptr) {
         return;
     }
-    if (!context.rootsWalked && !context.saveRoots.empty()) {
-        context.idsReachedFromRoots = collectReachableIds(context.saveRoots);
-        context.rootsWalked = true;
+    std::shared_ptr<const std::unordered_set<std::string>> reached;
+    if (!context.saveRoots.empty()) {
+        reached = context.pendingRemovals.reachedFrom(context.saveRoots);
     }
-    LumarekFileCleanupVisitor visitor(options, context.getFolder());
-    visitor.keptIds = keptIds;
-    visitor.alsoKeptIds = &context.idsReachedFromRoots;
-    acceptVisitor(*removed, visitor);
+    context.pendingRemovals.add(std::move(removed), options, std::move(keptIds), std::move(reached),
+                                std::move(giveBack));
+}
+
+void PendingRemovals::add(std::shared_ptr<LumarekObject> removed, const LoadOptions& options,
+                          std::unordered_set<std::string> keptIds,
+                          std::shared_ptr<const std::unordered_set<std::string>> reachedFromRoots,
+                          std::function<void()> giveBack)
+{
+    entries_.push_back(
+        Entry{std::move(removed), options, std::move(keptIds), std::move(reachedFromRoots), std::move(giveBack)});
+}
+
+std::shared_ptr<const std::unordered_set<std::string>>
+PendingRemovals::reachedFrom(const std::vector<LumarekObject*>& roots)
+{
+    // A removal worked off under one root keeps what that root and the earlier ones reach, not what
+    // a later root reaches: the set is taken again once there are more roots.
+    if (reached_ == nullptr || rootsWalked_ != roots.size()) {
+        reached_ = std::make_shared<const std::unordered_set<std::string>>(collectReachableIds(roots));
+        rootsWalked_ = roots.size();
+    }
+    return reached_;
+}
+
+void PendingRemovals::deleteFiles(const std::string& folder)
+{
+    std::vector<Entry> entries = std::move(entries_);
+    entries_.clear();
+    reached_.reset();
+    rootsWalked_ = 0;
+    for (Entry& entry : entries) {
+        LumarekFileCleanupVisitor visitor(entry.options, folder);
+        visitor.keptIds = std::move(entry.keptIds);
+        visitor.alsoKeptIds = entry.reachedFromRoots.get();
+        acceptVisitor(*entry.removed, visitor);
+    }
+}
+
+void PendingRemovals::giveBack()
+{
+    std::vector<Entry> entries = std::move(entries_);
+    entries_.clear();
+    reached_.reset();
+    rootsWalked_ = 0;
+    // In the order taken: a container gets its removals back in their order.
+    for (Entry& entry : entries) {
+        if (entry.giveBack) {
+            entry.giveBack();
+        }
+    }
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <unordered_set>
@@ -51,10 +53,12 @@ private:
 void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options, const std::string& targetFolder,
                               const std::unordered_set<std::string>& keptIds = {});
 
-// As above, for a removal that a save works off: the files of what the save's roots still reach
-// stay as well (SaveContext::saveRoots, walked once per save), and the folder is the save's.
-void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options, SaveContext& context,
-                              const std::unordered_set<std::string>& keptIds);
+// As above, for a removal that a save works off: queued on the save's pending removals, deleted
+// once the save has written everything, in the save's folder; the files of what the save's roots
+// still reach stay as well (SaveContext::saveRoots, walked once per number of roots). giveBack puts
+// the removal back into its container when the save fails.
+void queueRemovedObjectFiles(std::shared_ptr<LumarekObject> removed, const LoadOptions& options, SaveContext& context,
+                             std::unordered_set<std::string> keptIds, std::function<void()> giveBack);
 
 // The ids of every unique object reachable from the roots, the roots included. Each object's
 // children are walked once, however many paths lead to it.

@@ -37,7 +37,10 @@ public:
     ~FileDescriptor()
     {
         if (fd_ >= 0) {
+            // Closed on the way out of a failure: its reason stays what errno tells.
+            const int saved = errno;
             ::close(fd_);
+            errno = saved;
         }
     }
     FileDescriptor(const FileDescriptor&) = delete;
@@ -144,6 +147,24 @@ int createTemporaryBeside(const std::string& folder, const std::string& name, st
     return -1;
 }
 
+// Keeps the reason of a failure across the clean-up after it.
+class KeptErrno {
+public:
+    KeptErrno() : saved_(errno) {}
+    ~KeptErrno() { errno = saved_; }
+    KeptErrno(const KeptErrno&) = delete;
+    KeptErrno& operator=(const KeptErrno&) = delete;
+
+private:
+    int saved_;
+};
+
+void unlinkKeepingErrno(const std::string& path)
+{
+    const KeptErrno kept;
+    ::unlink(path.c_str());
+}
+
 // Writes beside the target, then renames over it.
 template <typename Fill>
 bool replaceThroughNamedFile(const std::string& target, const std::string& folder, const std::string& name, Fill& fill)
@@ -158,7 +179,7 @@ bool replaceThroughNamedFile(const std::string& target, const std::string& folde
     if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) {
         return true;
     }
-    ::unlink(temporary.c_str());
+    unlinkKeepingErrno(temporary);
     return false;
 }
 
@@ -219,7 +240,7 @@ bool replaceFile(const std::string& target, Fill fill)
         if (::close(unnamed.release()) == 0) {
             return true;
         }
-        ::unlink(target.c_str());
+        unlinkKeepingErrno(target);
         return false;
     }
     std::string temporary;
@@ -229,7 +250,7 @@ bool replaceFile(const std::string& target, Fill fill)
     if (::close(unnamed.release()) == 0 && ::rename(temporary.c_str(), target.c_str()) == 0) {
         return true;
     }
-    ::unlink(temporary.c_str());
+    unlinkKeepingErrno(temporary);
     return false;
 }
 
@@ -434,6 +455,13 @@ bool writeFile(const std::wstring& path, const std::string& content)
 bool writeFileUtf8(const std::string& path, const std::string& content)
 {
     return replaceFile(systemPathOfUtf8(path), [&content](int fd) { return writeAll(fd, content.data(), content.size()); });
+}
+
+bool syncFileUtf8(const std::string& path)
+{
+    const std::string systemPath = systemPathOfUtf8(path);
+    FileDescriptor fd(systemPath.empty() ? -1 : ::open(systemPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    return fd.get() >= 0 && ::fsync(fd.get()) == 0;
 }
 
 bool createDirectories(const std::wstring& path)

@@ -68,10 +68,14 @@ bool readFile(const std::wstring& path, std::string& content);
 // The same for a path given as UTF-8 text, mapped as writeFileUtf8 maps one.
 bool readFileUtf8(const std::string& path, std::string& content);
 // Writes a temporary file beside the target and renames it over the target, so a link planted at
-// the target's name is replaced, never written through, and a reader never sees half a file.
+// the target's name is replaced, never written through, and a reader never sees half a file. On
+// false, errno tells why.
 bool writeFile(const std::wstring& path, const std::string& content);
 // The same for a path given as UTF-8 text: the system path is what the wide form of the text gives.
 bool writeFileUtf8(const std::string& path, const std::string& content);
+// Flushes a file, or a folder's entries, to the disk (path as UTF-8 text, mapped as writeFileUtf8
+// maps one); on false, errno tells why.
+bool syncFileUtf8(const std::string& path);
 
 // Creates the folder and its missing parents; true when the folder exists afterwards.
 bool createDirectories(const std::wstring& path);
