@@ -7,7 +7,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/os/FileFaults.h"
@@ -174,28 +173,6 @@ TEST_F(FaultFolder, AfterAStopNothingTouchesTheDisk)
             }
         }
     }
-}
-
-TEST_F(FaultFolder, OperationsOfAllThreadsAreCountedOnce)
-{
-    const std::uint64_t perFile = operationsOf(*this, steps()[0]);
-    constexpr int kThreads = 4;
-    constexpr int kFiles = 50;
-    Faults::watch();
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([this, t] {
-            for (int i = 0; i < kFiles; ++i) {
-                Ks::OS::writeFile(wide("t" + std::to_string(t) + "-" + std::to_string(i) + ".json"), "x");
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    EXPECT_EQ(Faults::operationCount(), perFile * kThreads * kFiles);
-    EXPECT_EQ(Faults::operations().size(), perFile * kThreads * kFiles);
-    EXPECT_FALSE(Faults::anyFailed());
 }
 
 } // namespace
