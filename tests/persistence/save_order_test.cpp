@@ -222,7 +222,8 @@ TEST_P(FailedSave, LeavesTheObjectsUnsavedSoTheNextSaveWritesTheWholeNewState)
     FaultsOff off;
     const RetryCase& retry = GetParam();
     ChangedProject changed(60, retry.mode);
-    // How many operations the save makes, on a copy of the folder.
+    // How many operations the save makes, and how many files it leaves, on a like project.
+    std::size_t filesAfterSave = 0;
     {
         ChangedProject dry(60, retry.mode);
         MessageLog log;
@@ -236,6 +237,7 @@ TEST_P(FailedSave, LeavesTheObjectsUnsavedSoTheNextSaveWritesTheWholeNewState)
             }
         }
         Faults::reset();
+        filesAfterSave = namesIn(dry.folder.path()).size();
         ASSERT_GT(lastWrite, 0u);
         Faults::failAt(lastWrite, ENOSPC);
     }
@@ -250,6 +252,7 @@ TEST_P(FailedSave, LeavesTheObjectsUnsavedSoTheNextSaveWritesTheWholeNewState)
     std::unique_ptr<ProjectSimulation> reread = changed.load();
     EXPECT_EQ(reread->Name, "Bracket (revised)");
     EXPECT_EQ(contentsOf(*reread), contentsOf(*changed.project));
+    EXPECT_EQ(namesIn(changed.folder.path()).size(), filesAfterSave) << "the removals went with the failed save";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FailedSave,
