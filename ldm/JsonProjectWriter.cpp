@@ -294,6 +294,8 @@ int JsonProjectWriter::begin(MessageLog* messages)
 int JsonProjectWriter::beginSave(MessageLog* messages)
 {
     began_ = false;
+    // What a save left without finish is not this save's to put back: the objects may be gone.
+    savedStates.keep();
     if (folder_.empty() || !Ks::OS::createDirectories(utf8ToWide(folder_))) {
         return messages->addMessage(eErrorEmptyPath, ("Cannot create folder " + folder_).c_str(), ObjectRef{});
     }
@@ -1580,7 +1582,10 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
     if (code != eOk) {
         // Nothing names what this failed save added: the folder goes back to what it held.
         for (const std::size_t index : files.unnamedNewFiles()) {
-            Ks::OS::deleteFile(utf8ToWide(joinPath(folder_, files.name(index))));
+            if (Ks::OS::deleteFile(utf8ToWide(joinPath(folder_, files.name(index))))) {
+                writtenFiles_.erase(std::remove(writtenFiles_.begin(), writtenFiles_.end(), files.name(index)),
+                                    writtenFiles_.end());
+            }
         }
     }
     return code;

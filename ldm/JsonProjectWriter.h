@@ -57,7 +57,7 @@ public:
     // the order costs, since a save cut off then may leave a folder that does not load.
     void setLinkAfterNamed(bool ordered) { linkAfterNamed_ = ordered; }
 
-    // The file names written by finish, in the order written.
+    // The file names written by finish and kept in the folder, in the order written.
     const std::vector<std::string>& writtenFiles() const { return writtenFiles_; }
     // The ids announced through registerForwardDataObject.
     const std::set<std::string>& forwardDataObjects() const { return forwardDataObjects_; }
