@@ -293,6 +293,9 @@ int JsonProjectWriter::begin(MessageLog* messages)
 
 int JsonProjectWriter::beginSave(MessageLog* messages)
 {
+    began_ = false;
+    // What a save left without finish is not this save's to put back: the objects may be gone.
+    savedStates.keep();
     if (folder_.empty() || !Ks::OS::createDirectories(utf8ToWide(folder_))) {
         return messages->addMessage(eErrorEmptyPath, ("Cannot create folder " + folder_).c_str(), ObjectRef{});
     }
@@ -308,13 +311,15 @@ int JsonProjectWriter::beginSave(MessageLog* messages)
     // Taken now: what the listing shows is what the folder held when the save began.
     listing_ = mode_ == eFilePerObject ? held_->folderListing() : nullptr;
     sweepTemporaries();
+    began_ = true;
     return eOk;
 }
 
 namespace {
 
 // A temporary name the file layer gives a file it is about to put in place: ".<name>.XXXXXX", for
-// the names this writer writes (the single file, "<id>.json", "<id>.relationships.json").
+// the names a save writes (the single file, "<id>.json", "<id>.relationships.json" and the data
+// files "<id>.file.<extension>").
 bool isLeftoverTemporary(const std::string& entry)
 {
     constexpr std::size_t kSuffix = 6;
@@ -332,7 +337,8 @@ bool isLeftoverTemporary(const std::string& entry)
     }
     const std::size_t dot = name.find('.');
     const std::string rest = dot == std::string::npos ? std::string() : name.substr(dot);
-    return (rest == ".json" || rest == ".relationships.json") && isValidId(name.substr(0, dot), false, true);
+    const bool dataFile = rest.compare(0, 6, ".file.") == 0 && rest.size() > 6;
+    return (rest == ".json" || rest == ".relationships.json" || dataFile) && isValidId(name.substr(0, dot), false, true);
 }
 
 } // namespace
@@ -1060,13 +1066,14 @@ void JsonProjectWriter::renderObject(const std::string& id, PendingObject& objec
 }
 
 // The files of a save, written by a few threads while later ones are still being laid out. A file
-// waits until every file before it that it names is linked (a file names only files queued before
-// it), so each state of the folder on the way loads; the first failed write stops the save, and no
+// waits until every file before it that it names is linked (children are queued before their
+// owners), so each state of the folder on the way loads; the first failed write stops the save, and no
 // file that waits on it is written. The lock is held only to hand a file over or to note how it
 // went, never while a file is written.
 class JsonProjectWriter::FileQueue {
 public:
-    FileQueue(const std::string& folder, std::size_t expectedFiles, bool sync) : folder_(folder), sync_(sync)
+    FileQueue(const std::string& folder, std::size_t expectedFiles, bool sync, bool ordered)
+        : folder_(folder), sync_(sync), ordered_(ordered)
     {
         // Most of a large save's time is the system making each file, which other threads can do
         // meanwhile; a small save is written on this thread. What is reported, and in which
@@ -1102,16 +1109,17 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             index = static_cast<std::uint32_t>(files_.size());
-            std::uint32_t after = 0;
+            const std::uint32_t after = kind == Kind::eRoot && ordered_ ? index : 0;
+            const auto namesBegin = static_cast<std::uint32_t>(names_.size());
+            // Only what is queued before it: a name of a later file (an object asked for its file
+            // after its owner) is waited on by nothing, so no file waits on one that waits on it.
             for (const std::uint32_t named : names) {
-                after = std::max(after, std::min(named + 1, index));
+                if (named < index) {
+                    names_.push_back(named);
+                }
             }
-            if (kind == Kind::eRoot) {
-                after = index;
-            }
-            files_.push_back(File{std::move(name), std::move(text), after, kind, static_cast<std::uint32_t>(names_.size()),
-                                  static_cast<std::uint32_t>(names.size()), State::eWaiting, 0});
-            names_.insert(names_.end(), names.begin(), names.end());
+            files_.push_back(File{std::move(name), std::move(text), after, kind, namesBegin,
+                                  static_cast<std::uint32_t>(names_.size()) - namesBegin, State::eWaiting, 0});
         }
         ready_.notify_all();
         return index;
@@ -1135,22 +1143,23 @@ public:
     const std::string& name(std::size_t i) const { return files_[i].name; }
     State state(std::size_t i) const { return files_[i].state; }
     int error(std::size_t i) const { return files_[i].error; }
-    // After a failed save: the linked new object files that no linked file names.
+    // After a failed save: the linked new object files that no file staying in the folder names.
+    // A file names only files before it, so one walk from the last file back tells which stay.
     std::vector<std::size_t> unnamedNewFiles() const
     {
         std::vector<char> named(files_.size(), 0);
-        for (const File& file : files_) {
+        std::vector<std::size_t> unnamed;
+        for (std::size_t i = files_.size(); i-- > 0;) {
+            const File& file = files_[i];
             if (file.state != State::eLinked) {
                 continue;
             }
-            for (std::uint32_t i = 0; i < file.namesSize; ++i) {
-                named[names_[file.namesBegin + i]] = 1;
-            }
-        }
-        std::vector<std::size_t> unnamed;
-        for (std::size_t i = 0; i < files_.size(); ++i) {
-            if (files_[i].state == State::eLinked && files_[i].kind == Kind::eNewObject && named[i] == 0) {
+            if (file.kind == Kind::eNewObject && named[i] == 0) {
                 unnamed.push_back(i);
+                continue;
+            }
+            for (std::uint32_t n = 0; n < file.namesSize; ++n) {
+                named[names_[file.namesBegin + n]] = 1;
             }
         }
         return unnamed;
@@ -1160,7 +1169,8 @@ private:
     struct File {
         std::string name;
         std::string text;
-        // The files [0, after) are linked before this one is written.
+        // The files [0, after) are linked before this one is written (a root's: every file before
+        // it), and so are the files it names.
         std::uint32_t after;
         Kind kind;
         std::uint32_t namesBegin;
@@ -1183,8 +1193,8 @@ private:
             }
         }
     }
-    // The lowest file not taken waits on files before it only: they are taken, so it never waits
-    // on a file that waits on it.
+    // A file waits only on files before it, which are taken before it: the lowest file not linked
+    // never waits, so the save goes on.
     void work() noexcept
     {
         try {
@@ -1197,7 +1207,7 @@ private:
                         return;
                     }
                     file = &files_[next_++];
-                    ready_.wait(lock, [&] { return stopped_ || linkedPrefix_ >= file->after; });
+                    ready_.wait(lock, [&] { return stopped_ || (linkedPrefix_ >= file->after && namedAreLinked(*file)); });
                     if (stopped_) {
                         return;
                     }
@@ -1224,6 +1234,18 @@ private:
             ready_.notify_all();
         }
     }
+    bool namedAreLinked(const File& file) const
+    {
+        if (!ordered_) {
+            return true;
+        }
+        for (std::uint32_t n = 0; n < file.namesSize; ++n) {
+            if (files_[names_[file.namesBegin + n]].state != State::eLinked) {
+                return false;
+            }
+        }
+        return true;
+    }
     bool writeOne(const File& file)
     {
         const std::string path = joinPath(folder_, file.name);
@@ -1236,6 +1258,7 @@ private:
 
     const std::string& folder_;
     const bool sync_;
+    const bool ordered_;
     std::mutex mutex_;
     std::condition_variable ready_;
     // A deque: handing over a file moves none of those being written.
@@ -1286,11 +1309,17 @@ void JsonProjectWriter::forgetRecords()
 
 int JsonProjectWriter::finish(MessageLog* messages)
 {
-    const int code = guarded(messages, [&] { return finishSave(messages); });
-    const bool succeeded = code == eOk && !rootFailed_;
+    int code = guarded(messages, [&] { return finishSave(messages); });
+    const bool succeeded = code == eOk && !rootFailed_ && began_;
     if (succeeded) {
-        // Only now does nothing on disk name the removed objects any more.
-        pendingRemovals.deleteFiles(folder_);
+        // Only now does nothing on disk name the removed objects any more. A file that stays is
+        // named by nothing: the project is saved, and the next save tries that removal again.
+        for (const auto& failure : pendingRemovals.deleteFiles(folder_)) {
+            const std::string text =
+                "Cannot delete file " + failure.first + ": " + std::generic_category().message(failure.second);
+            const int failed = messages->addMessage(eErrorCannotSave, text.c_str(), ObjectRef{});
+            code = code == eOk ? failed : code;
+        }
         savedStates.keep();
     } else {
         savedStates.takeBack();
@@ -1312,6 +1341,7 @@ int JsonProjectWriter::finish(MessageLog* messages)
     lastTypeName_ = nullptr;
     listing_ = nullptr;
     held_.reset();
+    began_ = false;
     return code;
 }
 
@@ -1364,8 +1394,9 @@ void JsonProjectWriter::forEachNamedId(const RelationshipsView& relationships, V
 
 int JsonProjectWriter::finishSave(MessageLog* messages)
 {
-    // A walk that failed leaves the objects half handed over: nothing of it is written.
-    if (rootFailed_) {
+    // A save that could not begin, or whose walk failed, leaves the objects half handed over:
+    // nothing of it is written (in single-file mode that would be a project file without them).
+    if (rootFailed_ || !began_) {
         return eOk;
     }
     // What the folder held for an id is read before any file of that id is written. The object
@@ -1446,7 +1477,7 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
     }
 
     FileQueue files(folder_, mode_ == eSingleFile ? 1 : fileOrder_.size() + ownerFiles.size() + keptFiles.size(),
-                    syncBeforeRoots_);
+                    syncBeforeRoots_, linkAfterNamed_);
     std::vector<std::uint32_t> names;
     const auto queueNamed = [&](const std::string& name, std::string text, FileQueue::Kind kind) {
         return files.add(name, std::move(text), names, kind);
@@ -1551,7 +1582,10 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
     if (code != eOk) {
         // Nothing names what this failed save added: the folder goes back to what it held.
         for (const std::size_t index : files.unnamedNewFiles()) {
-            Ks::OS::deleteFile(utf8ToWide(joinPath(folder_, files.name(index))));
+            if (Ks::OS::deleteFile(utf8ToWide(joinPath(folder_, files.name(index))))) {
+                writtenFiles_.erase(std::remove(writtenFiles_.begin(), writtenFiles_.end(), files.name(index)),
+                                    writtenFiles_.end());
+            }
         }
     }
     return code;

@@ -53,8 +53,11 @@ public:
     // Whether each file, and the folder, reach the disk before the roots are linked (off: a kill
     // of the process keeps what the system holds; only a crash of the system loses it).
     void setSyncBeforeRoots(bool sync) { syncBeforeRoots_ = sync; }
+    // Off, the writer threads link files in any order, as saves once did: only for measuring what
+    // the order costs, since a save cut off then may leave a folder that does not load.
+    void setLinkAfterNamed(bool ordered) { linkAfterNamed_ = ordered; }
 
-    // The file names written by finish, in the order written.
+    // The file names written by finish and kept in the folder, in the order written.
     const std::vector<std::string>& writtenFiles() const { return writtenFiles_; }
     // The ids announced through registerForwardDataObject.
     const std::set<std::string>& forwardDataObjects() const { return forwardDataObjects_; }
@@ -300,9 +303,12 @@ private:
     // Set once the save has ended; what the objects recorded from it counts only when true.
     std::shared_ptr<bool> outcome_;
     bool rootFailed_ = false;
+    // Whether begin prepared this save: a save that did not begin writes nothing.
+    bool began_ = false;
     // The ids of the roots of this save: their files are linked last.
     std::unordered_set<std::string> rootIds_;
     bool syncBeforeRoots_ = false;
+    bool linkAfterNamed_ = true;
 };
 
 } // namespace Ka::Ldm

@@ -1,5 +1,6 @@
 #include "datamodel/core/LumarekFileCleanupVisitor.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "datamodel/core/BinarySerializer.h"
@@ -63,7 +64,14 @@ void LumarekFileCleanupVisitor::deleteDataFile(const std::string& path) const
         return;
     }
     if (fileExists(path, std::string())) {
-        deleteFile(path);
+        remove(path);
+    }
+}
+
+void LumarekFileCleanupVisitor::remove(const std::string& path) const
+{
+    if (!deleteFile(path) && failures != nullptr && errno != ENOENT) {
+        failures->emplace_back(path, errno);
     }
 }
 
@@ -79,7 +87,7 @@ void LumarekFileCleanupVisitor::deleteFileObject(const LumarekUniqueObject& memb
     ensureTrailingSeparator(holder.folder, 0);
     const std::string file = holder.folder + member.getId().toString() + ".json";
     if (fileExists(file, std::string())) {
-        deleteFile(file);
+        remove(file);
     }
 }
 
@@ -102,13 +110,13 @@ void LumarekFileCleanupVisitor::visitUniqueObject(LumarekUniqueObject& object, V
         for (const std::string& entry : listDirectory(folder)) {
             const PathParts parts = splitPath(entry);
             if (startsWith(parts.name + parts.extension, prefix)) {
-                deleteFile(entry);
+                remove(entry);
             }
         }
     } else {
-        deleteFile(folder + object.getFileName(1));
+        remove(folder + object.getFileName(1));
     }
-    deleteFile(folder + object.getFileName(0));
+    remove(folder + object.getFileName(0));
 }
 
 void LumarekFileCleanupVisitor::visitExternalSerializer(ExternalSerializer& member, VisitPath& path)
@@ -189,18 +197,25 @@ PendingRemovals::reachedFrom(const std::vector<LumarekObject*>& roots)
     return reached_;
 }
 
-void PendingRemovals::deleteFiles(const std::string& folder)
+std::vector<std::pair<std::string, int>> PendingRemovals::deleteFiles(const std::string& folder)
 {
     std::vector<Entry> entries = std::move(entries_);
     entries_.clear();
     reached_.reset();
     rootsWalked_ = 0;
+    std::vector<std::pair<std::string, int>> failures;
     for (Entry& entry : entries) {
+        const std::size_t before = failures.size();
         LumarekFileCleanupVisitor visitor(entry.options, folder);
-        visitor.keptIds = std::move(entry.keptIds);
+        visitor.keptIds = entry.keptIds;
         visitor.alsoKeptIds = entry.reachedFromRoots.get();
+        visitor.failures = &failures;
         acceptVisitor(*entry.removed, visitor);
+        if (failures.size() != before && entry.giveBack) {
+            entry.giveBack();
+        }
     }
+    return failures;
 }
 
 void PendingRemovals::giveBack()

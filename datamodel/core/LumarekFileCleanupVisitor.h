@@ -5,6 +5,7 @@
 #include <string>
 #include <typeinfo>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "datamodel/core/LoadOptions.h"
@@ -37,12 +38,16 @@ public:
     std::unordered_set<std::string> keptIds;
     // More such ids, held elsewhere (what the save's roots reach); null when none.
     const std::unordered_set<std::string>* alsoKeptIds = nullptr;
+    // Where the files that were there but could not be deleted go (path, errno); null: nowhere.
+    std::vector<std::pair<std::string, int>>* failures = nullptr;
 
 private:
     bool isActiveFor(const LumarekObject& object) const;
     bool isKept(const LumarekObject& object) const;
     bool isInTargetFolder(const std::string& folder) const;
     void deleteDataFile(const std::string& path) const;
+    // Deletes the file; one that was there and stays is noted in failures.
+    void remove(const std::string& path) const;
     // The member's file object ("<id>.json") in the holder's folder.
     void deleteFileObject(const LumarekUniqueObject& member, const VisitPath& path) const;
 };

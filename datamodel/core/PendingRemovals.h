@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "datamodel/core/LoadOptions.h"
@@ -23,8 +24,10 @@ public:
     // removal back where it came from.
     void add(std::shared_ptr<LumarekObject> removed, const LoadOptions& options, std::unordered_set<std::string> keptIds,
              std::shared_ptr<const std::unordered_set<std::string>> reachedFromRoots, std::function<void()> giveBack);
-    // Deletes the files of every removal inside the folder, then forgets them.
-    void deleteFiles(const std::string& folder);
+    // Deletes the files of every removal inside the folder, then forgets them. A removal a file of
+    // which could not be deleted goes back to its container, for the next save to try again; the
+    // files that stayed are returned (path, errno).
+    std::vector<std::pair<std::string, int>> deleteFiles(const std::string& folder);
     // The save failed: every removal goes back to its container, no file is deleted.
     void giveBack();
     bool empty() const { return entries_.empty(); }
