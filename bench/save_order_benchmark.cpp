@@ -2,8 +2,7 @@
 // changed as a user would and saved in place, with each file linked only after what it names and
 // the roots last, beside the same save whose threads link in any order; then the same ordered save
 // with every file and the folder flushed to the disk before the roots, beside it without. Wall and
-// CPU time of the save alone, medians, each side run in turn with the other.
-#include <ctime>
+// CPU time of the save alone, medians, the sides run in turn.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,11 +17,6 @@ using namespace Bench;
 struct Variant {
     bool ordered = true;
     bool sync = false;
-};
-
-struct Figures {
-    double wall = 0;
-    double cpu = 0;
 };
 
 // One save in place of the changed project; the copy of the stored folder, the load and the
@@ -44,18 +38,13 @@ public:
         check(code == 0, "load");
         MorvaneTesting::changeAsAUser(*project_, sources_.text());
     }
-    Figures save(const Variant& variant)
+    void save(const Variant& variant)
     {
         Ka::Ldm::JsonProjectWriter writer(work_.text(), eFilePerObject, 0);
         writer.setLinkAfterNamed(variant.ordered);
         writer.setSyncBeforeRoots(variant.sync);
         MessageLog log;
-        int code = 0;
-        const std::clock_t cpuStart = std::clock();
-        const double wall = seconds([&] { code = writer.save(*project_, &log); });
-        const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-        check(code == 0, "save in place");
-        return {wall, cpu};
+        check(writer.save(*project_, &log) == 0, "save in place");
     }
 
 private:
@@ -69,19 +58,11 @@ private:
 void compare(InPlaceSave& save, int n, int repeats, const char* work, const Variant& ours, const Variant& reference,
              const char* referenceName)
 {
-    std::vector<double> oursWall, oursCpu, referenceWall, referenceCpu;
-    for (int i = 0; i < repeats; ++i) {
-        save.prepare();
-        const Figures a = save.save(ours);
-        save.prepare();
-        const Figures b = save.save(reference);
-        oursWall.push_back(a.wall);
-        oursCpu.push_back(a.cpu);
-        referenceWall.push_back(b.wall);
-        referenceCpu.push_back(b.cpu);
-    }
-    printRow(std::string(work) + ", wall", n, middleOf(oursWall), middleOf(referenceWall), referenceName);
-    printRow(std::string(work) + ", CPU", n, middleOf(oursCpu), middleOf(referenceCpu), referenceName);
+    const auto side = [&save](const Variant& variant) {
+        return Timed{[&save] { save.prepare(); }, [&save, variant] { save.save(variant); }};
+    };
+    const Medians medians = sideBySide(repeats, side(ours), side(reference));
+    printRow(work, n, medians.ours, medians.reference, referenceName);
 }
 
 } // namespace
