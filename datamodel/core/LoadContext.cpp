@@ -204,6 +204,9 @@ void collectWalk(LoadContext& context, const Json::Value& relationships, std::ve
         if (context.getObjectJson(lookup, object) != eOk) {
             continue;
         }
+        if (!context.countMade()) {
+            return;
+        }
         const Json::Value& own = *object.getValue();
         std::vector<std::string> further;
         const bool expand = own.isObject() && own.isMember("relationships") && expanded.insert(id).second;
@@ -247,6 +250,9 @@ LoadContext& LoadContext::operator=(LoadContext&& other) noexcept
     loadPath = std::move(other.loadPath);
     shortcuts_ = std::move(other.shortcuts_);
     parsed_ = std::move(other.parsed_);
+    readNesting_ = other.readNesting_;
+    made_ = other.made_;
+    overBudget_ = other.overBudget_;
     listingTaken_ = other.listingTaken_;
     listingUsable_ = other.listingUsable_;
     listing_ = std::move(other.listing_);
@@ -450,6 +456,38 @@ LoadContext::Listed LoadContext::findInListing(const std::string& name)
         return Listed::eAbsent;
     }
     return found->second ? Listed::ePlainFile : Listed::eUnknown;
+}
+
+void LoadContext::enterRead()
+{
+    if (readNesting_++ == 0) {
+        made_ = 0;
+        overBudget_ = false;
+    }
+}
+
+std::size_t LoadContext::madeBound()
+{
+    std::size_t stored = jsonCache.size();
+    if (storageMode != eSingleFile) {
+        if (const auto* listing = folderListing()) {
+            stored = std::max(stored, listing->size());
+        }
+    }
+    return kMadePerStored * stored + kMadeAnyway;
+}
+
+bool LoadContext::countMade(std::size_t count)
+{
+    if (overBudget_) {
+        return false;
+    }
+    made_ += count;
+    // The bound only grows while the objects read so far grow: asked again only once it is reached.
+    if (made_ > kMadeAnyway && made_ > madeBound()) {
+        overBudget_ = true;
+    }
+    return !overBudget_;
 }
 
 bool LoadContext::isOnLoadPath(const std::string& id) const

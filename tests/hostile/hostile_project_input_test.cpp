@@ -12,11 +12,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "datamodel/classes/LumarekClasses.h"
 #include "datamodel/core/MessageLog.h"
 #include "datamodel/core/ResultCodes.h"
+#include "datamodel/core/TypeRegistry.h"
 #include "ldm/JsonProjectWriter.h"
 #include "ldm/ProjectLoading.h"
 #include "platform/os/Uuid.h"
@@ -80,6 +83,21 @@ public:
     {
         write(id + ".json", R"({"data": [{"id": ")" + id + R"(", )" + members + "}]}");
     }
+    // The objects (id, members as writeObject takes them) as the storage mode keeps them.
+    void writeObjects(EStorageMode mode, const std::vector<std::pair<std::string, std::string>>& objects) const
+    {
+        if (mode == eFilePerObject) {
+            for (const auto& object : objects) {
+                writeObject(object.first, object.second);
+            }
+            return;
+        }
+        std::string text = R"({"data": [)";
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            text += (i == 0 ? "" : ", ") + (R"({"id": ")" + objects[i].first + R"(", )" + objects[i].second + "}");
+        }
+        write("project.json", text + "]}");
+    }
     // Every entry outside the project and saved folders, with its bytes.
     std::map<std::string, std::string> outside() const
     {
@@ -122,6 +140,52 @@ std::string nodesEntry(const std::string& idJson)
 std::string nested(const std::string& open, const std::string& close, int depth)
 {
     return repeat(open, depth) + repeat(close, depth);
+}
+
+// A visual surface whose attributes are the named visual surfaces, in order (none: no relationships).
+std::string surfaceNaming(const std::vector<std::string>& ids)
+{
+    std::string members = R"("type": "VisualSurface")";
+    if (ids.empty()) {
+        return members;
+    }
+    members += R"(, "relationships": {"attributes": {"data": [)";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        members += (i == 0 ? "" : ", ") + (R"({"id": ")" + ids[i] + R"(", "type": "VisualSurface"})");
+    }
+    return members + "]}}";
+}
+
+std::string levelId(char side, int level) { return std::string(1, side) + std::to_string(level); }
+
+// The root names a0 and b0; both objects of each level name both of the next: 2^(levels + 1) - 2
+// paths from the root, through 2 * levels + 1 stored objects.
+std::function<void(const Scratch&)> lattice(int levels, EStorageMode mode)
+{
+    return [levels, mode](const Scratch& s) {
+        std::vector<std::pair<std::string, std::string>> objects{{kRoot, surfaceNaming({"a0", "b0"})}};
+        for (int level = 0; level < levels; ++level) {
+            const std::vector<std::string> next = level + 1 < levels
+                ? std::vector<std::string>{levelId('a', level + 1), levelId('b', level + 1)}
+                : std::vector<std::string>{};
+            objects.emplace_back(levelId('a', level), surfaceNaming(next));
+            objects.emplace_back(levelId('b', level), surfaceNaming(next));
+        }
+        s.writeObjects(mode, objects);
+    };
+}
+
+// Each object names the next twice ("[X, X]"): 2^length paths through length + 1 stored objects.
+std::function<void(const Scratch&)> duplicateChain(int length, EStorageMode mode)
+{
+    return [length, mode](const Scratch& s) {
+        std::vector<std::pair<std::string, std::string>> objects{{kRoot, surfaceNaming({"x0", "x0"})}};
+        for (int i = 0; i < length; ++i) {
+            const std::string next = levelId('x', i + 1);
+            objects.emplace_back(levelId('x', i), i + 1 < length ? surfaceNaming({next, next}) : surfaceNaming({}));
+        }
+        s.writeObjects(mode, objects);
+    };
 }
 
 const std::vector<Row>& rows()
@@ -228,6 +292,13 @@ const std::vector<Row>& rows()
              fs::create_symlink(s.secret(), s.project() / "data.file.lmk");
          },
          eFilePerObject, eOk},
+        {"LatticeOf8Levels", lattice(8, eFilePerObject), eFilePerObject, eOk},
+        {"LatticeOf20Levels", lattice(20, eFilePerObject), eFilePerObject, eErrorLoadTooLarge},
+        {"LatticeOf45Levels", lattice(45, eFilePerObject), eFilePerObject, eErrorLoadTooLarge},
+        {"LatticeOf45LevelsInOneFile", lattice(45, eSingleFile), eSingleFile, eErrorLoadTooLarge},
+        {"DuplicateChainOf25", duplicateChain(25, eFilePerObject), eFilePerObject, eOk},
+        {"DuplicateChainOf60", duplicateChain(60, eFilePerObject), eFilePerObject, eOk},
+        {"DuplicateChainOf60InOneFile", duplicateChain(60, eSingleFile), eSingleFile, eOk},
         {"ExternalFileLinksOutOfTheFolder",
          [](const Scratch& s) {
              s.writeObject(kRoot, R"("type": "VolumetricModel", "relationships": {"externalfiles": {"data": [{"id": "f1", "type": "files"}]}})");
@@ -251,11 +322,12 @@ int loadAndSave(const Scratch& scratch, const Row& row)
         return prepared;
     }
     LumarekJson json;
-    std::shared_ptr<LumarekUniqueObject> object = std::make_shared<UnstructuredMesh>();
-    if (context.getObjectJson(rootId(), json) == eOk && (*json.getValue())["type"] == "MeshField") {
-        object = std::make_shared<MeshField>();
-    } else if (context.getObjectJson(rootId(), json) == eOk && (*json.getValue())["type"] == "VolumetricModel") {
-        object = std::make_shared<VolumetricModel>();
+    std::shared_ptr<LumarekUniqueObject> object;
+    if (context.getObjectJson(rootId(), json) == eOk && (*json.getValue())["type"].isString()) {
+        object = TypeRegistry::createObject((*json.getValue())["type"].asString());
+    }
+    if (!object) {
+        object = std::make_shared<UnstructuredMesh>();
     }
     MessageLog log;
     const int code = Ka::Ldm::readObject(context, *object, rootId(), &log, LoadOptions());
@@ -265,16 +337,30 @@ int loadAndSave(const Scratch& scratch, const Row& row)
     return code;
 }
 
+// The peak memory of the process so far, in KiB.
+long peakMemoryKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Far above what any row needs, sanitizer quarantine included, and far below what a load that
+// multiplies its objects takes.
+constexpr long kMemoryBoundKiB = 1024L * 1024L;
+
 TEST_P(HostileProjectInput, AnswersACodeWithoutHangingOrLeavingTheFolder)
 {
     const Row& row = GetParam();
     Scratch scratch;
     row.prepare(scratch);
     const auto before = scratch.outside();
+    const long peakBefore = peakMemoryKiB();
 
     auto load = std::async(std::launch::async, [&] { return loadAndSave(scratch, row); });
     ASSERT_EQ(load.wait_for(kHangBound), std::future_status::ready) << "the load hangs";
     EXPECT_EQ(load.get(), row.expected);
+    EXPECT_LT(peakMemoryKiB() - peakBefore, kMemoryBoundKiB) << "the load took memory far beyond the files";
     EXPECT_EQ(scratch.outside(), before) << "something beside the project folder changed";
     EXPECT_FALSE(scratch.secretReachedSavedFolder()) << "a file from outside the folder was read into the project";
 }
