@@ -156,6 +156,24 @@ std::string surfaceNaming(const std::vector<std::string>& ids)
     return members + "]}}";
 }
 
+// Every second object holds the next one twice inline, as attributes of its own; the one between
+// names the next through its relationships: 2^(length / 2) paths through length + 1 objects.
+std::function<void(const Scratch&)> inlineDuplicateChain(int length)
+{
+    return [length](const Scratch& s) {
+        const auto inlined = [](const std::string& id) {
+            const std::string element = R"({"LumarekDerivedTemplateName": "VisualSurface", "id": ")" + id + R"("})";
+            return R"("type": "VisualSurface", "attributes": {"Attributes": [)" + element + ", " + element + "]}";
+        };
+        s.writeObject(kRoot, inlined("x0"));
+        for (int i = 0; i < length; ++i) {
+            const std::string next = "x" + std::to_string(i + 1);
+            s.writeObject("x" + std::to_string(i),
+                          i + 1 == length ? surfaceNaming({}) : i % 2 == 0 ? surfaceNaming({next}) : inlined(next));
+        }
+    };
+}
+
 std::string levelId(char side, int level) { return std::string(1, side) + std::to_string(level); }
 
 // The root names a0 and b0; both objects of each level name both of the next: 2^(levels + 1) - 2
@@ -299,6 +317,7 @@ const std::vector<Row>& rows()
         {"DuplicateChainOf25", duplicateChain(25, eFilePerObject), eFilePerObject, eOk},
         {"DuplicateChainOf60", duplicateChain(60, eFilePerObject), eFilePerObject, eOk},
         {"DuplicateChainOf60InOneFile", duplicateChain(60, eSingleFile), eSingleFile, eOk},
+        {"InlineDuplicateChainOf60", inlineDuplicateChain(60), eFilePerObject, eOk},
         {"ExternalFileLinksOutOfTheFolder",
          [](const Scratch& s) {
              s.writeObject(kRoot, R"("type": "VolumetricModel", "relationships": {"externalfiles": {"data": [{"id": "f1", "type": "files"}]}})");
@@ -406,6 +425,161 @@ TEST(HostileProjectWrite, AChainOfTwentyThousandKeptObjectsLoads)
     ASSERT_EQ(load.wait_for(kHangBound), std::future_status::ready) << "the load hangs";
     EXPECT_EQ(load.get(), eOk);
     EXPECT_EQ(mesh.forwardObjects.size(), static_cast<std::size_t>(length));
+}
+
+// A thread's stack as small as a host's may be: 1 MiB under a sanitizer, whose frames are larger,
+// 256 KiB otherwise.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kSmallStack = 1024 * 1024;
+#else
+constexpr std::size_t kSmallStack = 256 * 1024;
+#endif
+
+void* runWork(void* work)
+{
+    (*static_cast<std::function<void()>*>(work))();
+    return nullptr;
+}
+
+// Runs work on a new thread with the small stack and waits for it.
+void onSmallStack(std::function<void()> work)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, kSmallStack), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, runWork, &work), 0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+}
+
+// The deepest chain of related objects a load accepts: as many objects following relationships as
+// the bound, and the last one.
+constexpr int kDeepestAccepted = static_cast<int>(LoadContext::kMaxLoadDepth) + 1;
+
+struct DeepChainCase {
+    const char* name;
+    int length; // visual surfaces, each the only attribute of the one before
+    EStorageMode mode;
+    int expected;
+};
+
+class DeepChainOnSmallStack : public ::testing::TestWithParam<DeepChainCase> {};
+
+TEST_P(DeepChainOnSmallStack, LoadsOrEndsWithACode)
+{
+    const DeepChainCase& chain = GetParam();
+    Scratch scratch;
+    std::vector<std::pair<std::string, std::string>> objects{{kRoot, surfaceNaming({"c1"})}};
+    for (int i = 1; i < chain.length; ++i) {
+        objects.emplace_back("c" + std::to_string(i),
+                             i + 1 < chain.length ? surfaceNaming({"c" + std::to_string(i + 1)}) : surfaceNaming({}));
+    }
+    scratch.writeObjects(chain.mode, objects);
+
+    VisualSurface root;
+    int code = eOk;
+    onSmallStack([&] {
+        LoadContext context;
+        MessageLog log;
+        code = Ka::Ldm::createLoadContext(scratch.project().string(), chain.mode, context);
+        if (code == eOk) {
+            code = Ka::Ldm::readObject(context, root, rootId(), &log, LoadOptions());
+        }
+    });
+    EXPECT_EQ(code, chain.expected);
+    if (chain.expected != eOk) {
+        return;
+    }
+    int length = 1;
+    for (const Attribute* link = &root; !dynamic_cast<const VisualSurface&>(*link).Attributes.elements.empty(); ++length) {
+        link = dynamic_cast<const VisualSurface&>(*link).Attributes.elements.front().get();
+    }
+    EXPECT_EQ(length, chain.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, DeepChainOnSmallStack,
+    ::testing::Values(DeepChainCase{"TwoHundred", 200, eFilePerObject, eOk},
+                      DeepChainCase{"TwoHundredInOneFile", 200, eSingleFile, eOk},
+                      DeepChainCase{"DeepestAccepted", kDeepestAccepted, eFilePerObject, eOk},
+                      DeepChainCase{"DeepestAcceptedInOneFile", kDeepestAccepted, eSingleFile, eOk},
+                      DeepChainCase{"OneTooDeep", kDeepestAccepted + 1, eFilePerObject, eErrorSyntax},
+                      DeepChainCase{"OneTooDeepInOneFile", kDeepestAccepted + 1, eSingleFile, eErrorSyntax}),
+    [](const ::testing::TestParamInfo<DeepChainCase>& info) { return std::string(info.param.name); });
+
+// A chain of visual surfaces built in memory, each the only attribute of the one before.
+std::shared_ptr<VisualSurface> surfaceChain(int length)
+{
+    std::shared_ptr<VisualSurface> chain = std::make_shared<VisualSurface>();
+    for (int i = 1; i < length; ++i) {
+        auto outer = std::make_shared<VisualSurface>();
+        outer->Attributes.add(*chain);
+        chain = outer;
+    }
+    return chain;
+}
+
+struct DeepSaveCase {
+    const char* name;
+    int length;
+    EStorageMode mode;
+};
+
+class DeepChainRoundTrip : public ::testing::TestWithParam<DeepSaveCase> {};
+
+TEST_P(DeepChainRoundTrip, WhatASaveAcceptsLoadsBackEqualOnASmallStack)
+{
+    const DeepSaveCase& chain = GetParam();
+    Scratch scratch;
+    const std::shared_ptr<VisualSurface> saved = surfaceChain(chain.length);
+    VisualSurface loaded;
+    int saveCode = eOk;
+    int loadCode = eOk;
+    onSmallStack([&] {
+        MessageLog log;
+        saveCode = Ka::Ldm::JsonProjectWriter(scratch.saved().string(), chain.mode, 0).save(*saved, &log);
+        LoadContext context;
+        loadCode = Ka::Ldm::createLoadContext(scratch.saved().string(), chain.mode, context);
+        if (loadCode == eOk) {
+            loadCode = Ka::Ldm::readObject(context, loaded, saved->getId(), &log, LoadOptions());
+        }
+    });
+    ASSERT_EQ(saveCode, eOk);
+    ASSERT_EQ(loadCode, eOk);
+    EXPECT_TRUE(loaded.isEqual(*saved, false, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, DeepChainRoundTrip,
+    ::testing::Values(DeepSaveCase{"TwoHundredFifty", 250, eFilePerObject},
+                      DeepSaveCase{"TwoHundredFiftyInOneFile", 250, eSingleFile},
+                      DeepSaveCase{"AtTheBound", static_cast<int>(LoadContext::kMaxLoadDepth), eFilePerObject},
+                      DeepSaveCase{"AtTheBoundInOneFile", static_cast<int>(LoadContext::kMaxLoadDepth), eSingleFile}),
+    [](const ::testing::TestParamInfo<DeepSaveCase>& info) { return std::string(info.param.name); });
+
+TEST(DeepChainSave, NestingTheLoadWouldRefuseIsRefusedBeforeAnyFile)
+{
+    for (const EStorageMode mode : {eFilePerObject, eSingleFile}) {
+        Scratch scratch;
+        const std::shared_ptr<VisualSurface> chain = surfaceChain(static_cast<int>(LoadContext::kMaxLoadDepth) + 1);
+        MessageLog log;
+        int code = eOk;
+        onSmallStack([&] { code = Ka::Ldm::JsonProjectWriter(scratch.saved().string(), mode, 0).save(*chain, &log); });
+        EXPECT_EQ(code, eErrorCannotSave);
+        ASSERT_FALSE(log.errors.empty());
+        EXPECT_NE(log.errors.front().text.find("nested more than"), std::string::npos) << log.errors.front().text;
+        // No object was handed to the writer: no object file, and a single file holds no object.
+        std::vector<std::string> written;
+        for (const fs::directory_entry& entry : fs::directory_iterator(scratch.saved())) {
+            const std::string name = entry.path().filename().string();
+            if (!(mode == eSingleFile && name == "project.json" &&
+                  readAll(entry.path()).find(chain->getId().toString()) == std::string::npos)) {
+                written.push_back(name);
+            }
+        }
+        EXPECT_EQ(written, std::vector<std::string>()) << "a refused save wrote objects, mode " << mode;
+    }
 }
 
 } // namespace
