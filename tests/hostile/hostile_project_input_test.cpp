@@ -174,6 +174,24 @@ std::function<void(const Scratch&)> inlineDuplicateChain(int length)
     };
 }
 
+// A hundred owners each name one shared object, which names fifty objects of its own: as a material
+// used by many studies, made once per owner.
+void sharedByAHundredOwners(const Scratch& s)
+{
+    std::vector<std::string> owners;
+    std::vector<std::string> parts;
+    for (int i = 0; i < 100; ++i) {
+        owners.push_back("o" + std::to_string(i));
+        s.writeObject(owners.back(), surfaceNaming({"shared"}));
+    }
+    for (int i = 0; i < 50; ++i) {
+        parts.push_back("p" + std::to_string(i));
+        s.writeObject(parts.back(), surfaceNaming({}));
+    }
+    s.writeObject("shared", surfaceNaming(parts));
+    s.writeObject(kRoot, surfaceNaming(owners));
+}
+
 std::string levelId(char side, int level) { return std::string(1, side) + std::to_string(level); }
 
 // The root names a0 and b0; both objects of each level name both of the next: 2^(levels + 1) - 2
@@ -318,6 +336,7 @@ const std::vector<Row>& rows()
         {"DuplicateChainOf60", duplicateChain(60, eFilePerObject), eFilePerObject, eOk},
         {"DuplicateChainOf60InOneFile", duplicateChain(60, eSingleFile), eSingleFile, eOk},
         {"InlineDuplicateChainOf60", inlineDuplicateChain(60), eFilePerObject, eOk},
+        {"SharedByAHundredOwners", sharedByAHundredOwners, eFilePerObject, eOk},
         {"ExternalFileLinksOutOfTheFolder",
          [](const Scratch& s) {
              s.writeObject(kRoot, R"("type": "VolumetricModel", "relationships": {"externalfiles": {"data": [{"id": "f1", "type": "files"}]}})");
@@ -425,6 +444,36 @@ TEST(HostileProjectWrite, AChainOfTwentyThousandKeptObjectsLoads)
     ASSERT_EQ(load.wait_for(kHangBound), std::future_status::ready) << "the load hangs";
     EXPECT_EQ(load.get(), eOk);
     EXPECT_EQ(mesh.forwardObjects.size(), static_cast<std::size_t>(length));
+}
+
+TEST(HostileLoadBound, ALatticeEndsWithOneClearErrorAndLeavesTheSharedObjectsOfAnOrdinaryProject)
+{
+    Scratch scratch;
+    lattice(45, eFilePerObject)(scratch);
+    LoadContext context(scratch.project().string(), eFilePerObject);
+    VisualSurface root;
+    MessageLog log;
+    EXPECT_EQ(Ka::Ldm::readObject(context, root, rootId(), &log, LoadOptions()), eErrorLoadTooLarge);
+    ASSERT_FALSE(log.errors.empty());
+    EXPECT_EQ(log.errors.front().code, eErrorLoadTooLarge);
+    EXPECT_NE(log.errors.front().text.find("objects named along many paths are made once per path"), std::string::npos)
+        << log.errors.front().text;
+
+    // The bound belongs to one read of a root: the next read through the same context starts afresh.
+    Scratch shared;
+    sharedByAHundredOwners(shared);
+    LoadContext sharedContext(shared.project().string(), eFilePerObject);
+    for (int round = 0; round < 3; ++round) {
+        VisualSurface project;
+        MessageLog sharedLog;
+        ASSERT_EQ(Ka::Ldm::readObject(sharedContext, project, rootId(), &sharedLog, LoadOptions()), eOk) << round;
+        ASSERT_EQ(project.Attributes.elements.size(), 100u);
+        const auto& first = dynamic_cast<const VisualSurface&>(*project.Attributes.elements.front());
+        const auto& last = dynamic_cast<const VisualSurface&>(*project.Attributes.elements.back());
+        ASSERT_EQ(first.Attributes.elements.size(), 1u);
+        ASSERT_EQ(last.Attributes.elements.size(), 1u);
+        EXPECT_EQ(dynamic_cast<const VisualSurface&>(*last.Attributes.elements.front()).Attributes.elements.size(), 50u);
+    }
 }
 
 // A thread's stack as small as a host's may be: 1 MiB under a sanitizer, whose frames are larger,
