@@ -14,6 +14,7 @@
 #include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/LumarekObject.h"
 #include "datamodel/core/ResultCodes.h"
+#include "datamodel/core/StackRoom.h"
 #include "datamodel/core/ValueConversions.h"
 #include "platform/os/FileSystem.h"
 
@@ -495,13 +496,55 @@ bool LoadContext::isOnLoadPath(const std::string& id) const
     return std::find(loadPath.begin(), loadPath.end(), id) != loadPath.end();
 }
 
+namespace {
+
+// Whether the text nests arrays and objects deeper than levels (strings skipped). The JSON reader
+// recurses once per level, with a large frame: a text nested up to the reader's own depth limit
+// needs more stack than a small host thread has.
+bool nestsDeeperThan(const char* begin, const char* end, std::size_t levels)
+{
+    std::size_t depth = 0;
+    bool inString = false;
+    for (const char* c = begin; c != end; ++c) {
+        if (inString) {
+            if (*c == '\\' && c + 1 != end) {
+                ++c;
+            } else if (*c == '"') {
+                inString = false;
+            }
+        } else if (*c == '"') {
+            inString = true;
+        } else if (*c == '[' || *c == '{') {
+            if (++depth > levels) {
+                return true;
+            }
+        } else if ((*c == ']' || *c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 std::pair<int, Json::Value> readJsonFile(const std::string& path)
 {
     std::string content;
     if (!Ks::OS::readFileUtf8(path, content)) {
         return {eErrorCannotLoad, Json::Value()};
     }
-    return parseJsonText(content.data(), content.data() + content.size());
+    const char* begin = content.data();
+    const char* end = begin + content.size();
+    // Far deeper than anything our writer nests: such a text is parsed on a large stack.
+    constexpr std::size_t kShallowText = 64;
+    if (nestsDeeperThan(begin, end, kShallowText)) {
+        std::pair<int, Json::Value> file{eErrorSyntax, Json::Value()};
+        if (runOnLargeStack([&] { file = parseJsonText(begin, end); })) {
+            return file;
+        }
+        return {eErrorCannotLoad, Json::Value()};
+    }
+    return parseJsonText(begin, end);
 }
 
 std::pair<int, Json::Value> parseJsonText(const char* begin, const char* end)

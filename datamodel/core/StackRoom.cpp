@@ -22,12 +22,13 @@ namespace {
 #endif
 
 // What one object's level may take before the next check: its own frames, a file read and parsed
-// (the JSON reader nests up to its depth limit), copies and messages. Sanitizers' frames are larger.
+// (texts nested deeply are parsed on a large stack, but copied and freed here: about 100 bytes a
+// level, up to the reader's limit of 1000), and messages. Sanitizers' frames are larger.
 #if defined(LUMAREK_FAT_FRAMES)
 constexpr std::size_t kRoomNeeded = 384 * 1024;
 constexpr std::size_t kHelperStack = 64 * 1024 * 1024;
 #else
-constexpr std::size_t kRoomNeeded = 96 * 1024;
+constexpr std::size_t kRoomNeeded = 160 * 1024;
 constexpr std::size_t kHelperStack = 16 * 1024 * 1024;
 #endif
 

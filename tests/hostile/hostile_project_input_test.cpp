@@ -348,6 +348,32 @@ const std::vector<Row>& rows()
     return table;
 }
 
+// A thread's stack as small as a host's may be: 1 MiB under a sanitizer, whose frames are larger,
+// 256 KiB otherwise.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kSmallStack = 1024 * 1024;
+#else
+constexpr std::size_t kSmallStack = 256 * 1024;
+#endif
+
+void* runWork(void* work)
+{
+    (*static_cast<std::function<void()>*>(work))();
+    return nullptr;
+}
+
+// Runs work on a new thread with the small stack and waits for it.
+void onSmallStack(std::function<void()> work)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, kSmallStack), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, runWork, &work), 0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+}
+
 class HostileProjectInput : public ::testing::TestWithParam<Row> {};
 
 // Loads the root, then saves what was read into the saved folder: the code of the load.
@@ -395,7 +421,12 @@ TEST_P(HostileProjectInput, AnswersACodeWithoutHangingOrLeavingTheFolder)
     const auto before = scratch.outside();
     const long peakBefore = peakMemoryKiB();
 
-    auto load = std::async(std::launch::async, [&] { return loadAndSave(scratch, row); });
+    // On a thread with a stack as small as a host's may be.
+    auto load = std::async(std::launch::async, [&] {
+        int code = eOk;
+        onSmallStack([&] { code = loadAndSave(scratch, row); });
+        return code;
+    });
     ASSERT_EQ(load.wait_for(kHangBound), std::future_status::ready) << "the load hangs";
     EXPECT_EQ(load.get(), row.expected);
     EXPECT_LT(peakMemoryKiB() - peakBefore, kMemoryBoundKiB) << "the load took memory far beyond the files";
@@ -474,32 +505,6 @@ TEST(HostileLoadBound, ALatticeEndsWithOneClearErrorAndLeavesTheSharedObjectsOfA
         ASSERT_EQ(last.Attributes.elements.size(), 1u);
         EXPECT_EQ(dynamic_cast<const VisualSurface&>(*last.Attributes.elements.front()).Attributes.elements.size(), 50u);
     }
-}
-
-// A thread's stack as small as a host's may be: 1 MiB under a sanitizer, whose frames are larger,
-// 256 KiB otherwise.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::size_t kSmallStack = 1024 * 1024;
-#else
-constexpr std::size_t kSmallStack = 256 * 1024;
-#endif
-
-void* runWork(void* work)
-{
-    (*static_cast<std::function<void()>*>(work))();
-    return nullptr;
-}
-
-// Runs work on a new thread with the small stack and waits for it.
-void onSmallStack(std::function<void()> work)
-{
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, kSmallStack), 0);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attributes, runWork, &work), 0);
-    pthread_attr_destroy(&attributes);
-    pthread_join(thread, nullptr);
 }
 
 // The deepest chain of related objects a load accepts: as many objects following relationships as
