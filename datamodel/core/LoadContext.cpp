@@ -533,22 +533,22 @@ std::pair<int, Json::Value> readJsonFile(const std::string& path)
     if (!Ks::OS::readFileUtf8(path, content)) {
         return {eErrorCannotLoad, Json::Value()};
     }
-    const char* begin = content.data();
-    const char* end = begin + content.size();
-    // Far deeper than anything our writer nests: such a text is parsed on a large stack.
-    constexpr std::size_t kShallowText = 64;
-    if (nestsDeeperThan(begin, end, kShallowText)) {
-        std::pair<int, Json::Value> file{eErrorSyntax, Json::Value()};
-        if (runOnLargeStack([&] { file = parseJsonText(begin, end); })) {
-            return file;
-        }
-        return {eErrorCannotLoad, Json::Value()};
-    }
-    return parseJsonText(begin, end);
+    return parseJsonText(content.data(), content.data() + content.size());
 }
 
 std::pair<int, Json::Value> parseJsonText(const char* begin, const char* end)
 {
+    // Far deeper than anything our writer nests: such a text is parsed on a large stack.
+    constexpr std::size_t kShallowText = 64;
+    thread_local bool onLargeStack = false;
+    if (!onLargeStack && nestsDeeperThan(begin, end, kShallowText)) {
+        std::pair<int, Json::Value> file{eErrorCannotLoad, Json::Value()};
+        runOnLargeStack([&] {
+            onLargeStack = true;
+            file = parseJsonText(begin, end);
+        });
+        return file;
+    }
     Json::Value root;
     std::string errors;
     try {
