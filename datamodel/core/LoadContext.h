@@ -205,7 +205,8 @@ private:
 // Parses one JSON file (a UTF-8 path): 0 and the root value; -9989 when it cannot be opened;
 // -9975 or -9995 (jsonParseErrorCode) when it does not parse.
 std::pair<int, Json::Value> readJsonFile(const std::string& path);
-// As readJsonFile, for a text already read.
+// As readJsonFile, for a text already read. A text nesting far deeper than our writer nests is
+// parsed on a thread with a large stack (-9989 when none can be had): the JSON reader recurses per level.
 std::pair<int, Json::Value> parseJsonText(const char* begin, const char* end);
 
 // The object JSON of every object named in the relationships (single and array "data" entries)
