@@ -12,6 +12,7 @@
 
 #include "datamodel/core/TypeRegistry.h"
 #include "datamodel/containers/ContainerState.h"
+#include "datamodel/containers/FlatRelease.h"
 #include "datamodel/containers/LumarekObjectsArray.h"
 #include "datamodel/containers/RelationshipLoading.h"
 #include "datamodel/core/LoadContext.h"
@@ -31,7 +32,11 @@ template <class T>
 LumarekObjectsArray<T>::LumarekObjectsArray(const LumarekObjectsArray& other) = default;
 
 template <class T>
-LumarekObjectsArray<T>::~LumarekObjectsArray() = default;
+LumarekObjectsArray<T>::~LumarekObjectsArray()
+{
+    detail::releaseFlat(elements);
+    detail::releaseFlat(addedObjects);
+}
 
 template <class T>
 bool LumarekObjectsArray<T>::isEqual(const LumarekObject& other, bool ignoreVersions, bool) const

@@ -531,25 +531,27 @@ TEST_P(DeepChainOnSmallStack, LoadsOrEndsWithACode)
     }
     scratch.writeObjects(chain.mode, objects);
 
-    VisualSurface root;
+    // Loaded, walked and freed on the small stack, as a host thread would.
     int code = eOk;
+    int length = 0;
     onSmallStack([&] {
+        VisualSurface root;
         LoadContext context;
         MessageLog log;
         code = Ka::Ldm::createLoadContext(scratch.project().string(), chain.mode, context);
         if (code == eOk) {
             code = Ka::Ldm::readObject(context, root, rootId(), &log, LoadOptions());
         }
+        length = 1;
+        for (const Attribute* link = &root; !dynamic_cast<const VisualSurface&>(*link).Attributes.elements.empty();
+             ++length) {
+            link = dynamic_cast<const VisualSurface&>(*link).Attributes.elements.front().get();
+        }
     });
     EXPECT_EQ(code, chain.expected);
-    if (chain.expected != eOk) {
-        return;
+    if (chain.expected == eOk) {
+        EXPECT_EQ(length, chain.length);
     }
-    int length = 1;
-    for (const Attribute* link = &root; !dynamic_cast<const VisualSurface&>(*link).Attributes.elements.empty(); ++length) {
-        link = dynamic_cast<const VisualSurface&>(*link).Attributes.elements.front().get();
-    }
-    EXPECT_EQ(length, chain.length);
 }
 
 INSTANTIATE_TEST_SUITE_P(
