@@ -49,7 +49,8 @@ clean:
 #             corpora from this library's own writer and runs each target for FUZZ_SECONDS.
 FUZZ_BUILD ?= build/fuzz
 FUZZ_SECONDS ?= 180
-FUZZ_TARGETS ?= object_file single_file_project project_split relationships text_conversions pipeline_names
+FUZZ_TARGETS ?= object_file single_file_project project_split relationships text_conversions pipeline_names \
+  project_folder
 FUZZ_FLAGS ?=
 
 .PHONY: fuzz fuzz-build

@@ -50,7 +50,7 @@ int loadOnly(const std::string& kind, const std::string& folder, const std::stri
 int parseAndKeep(const std::string& folder)
 {
     std::vector<Json::Value> documents;
-    for (const fs::path& file : filesOf(folder)) {
+    for (const fs::path& file : jsonFilesOf(folder)) {
         documents.push_back(parseText(readWholeFile(file)));
     }
     return reportPeak(!documents.empty());
@@ -97,12 +97,12 @@ void measure(const char* work, const char* kind, LumarekUniqueObject& root, ESto
     check(saveProject(root, folder.text(), mode) == 0, "save");
     const std::string id = root.getId().toString();
     if (mode == eFilePerObject) {
-        objects = static_cast<int>(filesOf(folder.path()).size());
+        objects = static_cast<int>(jsonFilesOf(folder.path()).size());
     }
     const char* modeName = mode == eSingleFile ? "single" : "files";
     const double ours = peakOf("/proc/self/exe", {"--load", kind, folder.text(), id, modeName});
     const double theirs = peakOf("/proc/self/exe", {"--parse", folder.text()});
-    printRow(work, objects, ours, theirs, "jsoncpp keeping every document", "MiB");
+    printFigureRow(work, objects, ours, theirs, "jsoncpp keeping every document", "MiB");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Reading a project through the generated classes, the registry, the containers and the project
-// writer's loading, set against jsoncpp's own parse of the same files, in both storage modes.
+// writer's loading, the loaded project destroyed inside the timed run, set against jsoncpp's own
+// parse of the same files with one reader reused per thread, in both storage modes.
 
 #include "bench/support/BenchSupport.h"
 
@@ -13,21 +14,10 @@ void measure(int n, EStorageMode mode)
     const std::unique_ptr<ApplicationData> written = makeApplicationData(n);
     check(saveProject(*written, folder.text(), mode) == 0, "save");
     const LumarekUniqueId id = written->getId();
-    const int repeats = repeatsFor(n);
-
-    std::unique_ptr<ApplicationData> loaded;
-    // The reference parses with what ours loaded gone, untimed: each side runs on a heap of its own.
-    Timed reference = parseAll(folder.path());
-    reference.prepare = [&] {
-        check(loaded->Data.elements.size() == static_cast<size_t>(n), "all items loaded");
-        loaded.reset();
-    };
-    const Medians times = sideBySide(repeats,
-                                     {[&] { loaded = std::make_unique<ApplicationData>(); },
-                                      [&] { check(loadProject(*loaded, id, folder.text(), mode) == 0, "load"); }},
-                                     reference);
-    printRow(mode == eSingleFile ? "read, single project.json" : "read, one file per object", n + 1, times.ours, times.reference,
-             "jsoncpp parse of the same files");
+    const Compared times = timeLoads<ApplicationData>(repeatsFor(n), mode, folder, id, [n](const ApplicationData& loaded) {
+        return loaded.Data.elements.size() == static_cast<size_t>(n);
+    });
+    printRows(mode == eSingleFile ? "read, single project.json" : "read, one file per object", n + 1, times);
 }
 
 } // namespace

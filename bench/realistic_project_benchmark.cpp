@@ -1,8 +1,10 @@
 // A project shaped like a real one, read and written through the generated classes, the registry,
 // the containers and the project writer: simulation studies with force loads, materials whose
 // parts are reached through pointers, and geometry whose derivation carries a value array and a
-// mesh. Reading is set against jsoncpp's parse of the same files, writing against the same bytes
-// written with stdio (one file per object) and jsoncpp's writer of the same document (single file).
+// mesh, one geometry in ten with a large value array and a data file. Reading is
+// set against jsoncpp's parse of the same files, writing and a save-as into a new folder against
+// the same bytes written with stdio (one file per object) and jsoncpp's writer of the same
+// document (single file), a re-save with nothing changed against a full save.
 
 #include "bench/support/BenchSupport.h"
 #include "bench/support/RealProject.h"
@@ -14,27 +16,40 @@ namespace {
 void measure(int n, EStorageMode mode)
 {
     const int repeats = repeatsFor(n);
-    const char* modeName = mode == eSingleFile ? "single project.json" : "one file per object";
+    const std::string prefix = "real project: ";
+    const std::string modeName = mode == eSingleFile ? "single project.json" : "one file per object";
     Scratch folder("real");
     std::unique_ptr<ProjectSimulation> root;
     const SaveTimes written = timeSaves(repeats, mode, folder, root, [n] { return makeRealProject(n); });
-    printRow(std::string("real project: write, ") + modeName, written.objects, written.times.ours,
-             written.times.reference, saveReferenceName(mode));
+    printRows(prefix + "write, " + modeName, written.objects, written.times);
 
     const LumarekUniqueId id = root->getId();
-    std::unique_ptr<ProjectSimulation> loaded;
-    // The reference parses with what ours loaded gone, untimed: each side runs on a heap of its own.
-    Timed readReference = parseAll(folder.path());
-    readReference.prepare = [&] {
-        check(loaded->Geometry_.elements.size() == root->Geometry_.elements.size(), "all geometry loaded");
-        loaded.reset();
-    };
-    const Medians read = sideBySide(repeats,
-                                    {[&] { loaded = std::make_unique<ProjectSimulation>(); },
-                                     [&] { check(loadProject(*loaded, id, folder.text(), mode) == 0, "load"); }},
-                                    readReference);
-    printRow(std::string("real project: read, ") + modeName, written.objects, read.ours, read.reference,
-             "jsoncpp parse of the same files");
+    const std::size_t geometry = root->Geometry_.elements.size();
+    const Compared read = timeLoads<ProjectSimulation>(repeats, mode, folder, id, [geometry](const ProjectSimulation& loaded) {
+        return loaded.Geometry_.elements.size() == geometry;
+    });
+    printRows(prefix + "read, " + modeName, written.objects, read);
+
+    // The root was saved into this folder by the last run: nothing is new or modified now.
+    const Cost again = median(repeats, {[] {}, [&] { check(saveProject(*root, folder.text(), mode) == 0, "re-save"); }});
+    printRow(prefix + "re-save, nothing changed, " + modeName, written.objects, again, written.times.ours,
+             "a full save of the same project");
+
+    // Save-as: the project, unchanged since its last save, into a new folder, with the folder check
+    // that makes the objects stored elsewhere write themselves.
+    // Each run saves into a folder never written before: into the last one the project is saved.
+    std::unique_ptr<Scratch> other;
+    const std::shared_ptr<WriteReferences> data = writeReferenceData(folder.path(), mode);
+    Scratch target("save-as-reference");
+    const Timed saveAs{[&] {
+                            other.reset();
+                            other = std::make_unique<Scratch>("real-save-as");
+                        },
+                        [&] { check(saveProject(*root, other->text(), mode, eSaveCheckFolder) == 0, "save-as"); }};
+    // Against the strongest write reference alone: the write rows above give the one-thread figure.
+    const Compared savedAs = compare(repeats, saveAs, {writeReferences(*data, mode, target).back()});
+    check(filesOf(other->path()).size() == filesOf(folder.path()).size(), "save-as wrote every file");
+    printRows(prefix + "save-as, new folder, " + modeName, written.objects, savedAs);
 }
 
 } // namespace

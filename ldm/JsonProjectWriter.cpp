@@ -293,6 +293,10 @@ int JsonProjectWriter::begin(MessageLog* messages)
 
 int JsonProjectWriter::beginSave(MessageLog* messages)
 {
+    // Such a text would reach the system as another folder's path.
+    if (!isRepresentablePath(folder_)) {
+        return messages->addMessage(eErrorCannotSave, MessageTexts::pathNotUtf8(folder_).c_str(), ObjectRef{});
+    }
     if (folder_.empty() || !Ks::OS::createDirectories(utf8ToWide(folder_))) {
         return messages->addMessage(eErrorEmptyPath, ("Cannot create folder " + folder_).c_str(), ObjectRef{});
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <boost/filesystem/operations.hpp>
@@ -14,6 +15,7 @@
 #include "ldm/ProjectLoading.h"
 #include "platform/base/StringConversion.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/TextEncoding.h"
 
 namespace Ka::Ldm {
 
@@ -32,14 +34,16 @@ struct StoredObject
 struct Project
 {
     bfs::path folder;
+    // The folder's files are read through it: no link is followed, wherever it leads.
+    std::shared_ptr<const Ks::OS::OpenFolder> opened;
     std::map<std::string, StoredObject> objects;
     bool readable = true;
 };
 
-bool parseFile(const bfs::path& file, Json::Value& value)
+bool parseFile(const Project& project, const bfs::path& file, Json::Value& value)
 {
     std::string text;
-    if (!Ks::OS::readFile(file.wstring(), text)) {
+    if (!project.opened->readFile(Ks::OS::wideToUtf8(file.filename().wstring()), text)) {
         return false;
     }
     Json::CharReaderBuilder builder;
@@ -76,6 +80,7 @@ Project loadProject(const bfs::path& folder, Ks::Status& status)
 {
     Project project;
     project.folder = folder;
+    project.opened = std::make_shared<const Ks::OS::OpenFolder>(Ks::OS::wideToUtf8(folder.wstring()));
     boost::system::error_code error;
     if (!bfs::is_directory(folder, error)) {
         status.addError(folder.string() + ": not a folder");
@@ -97,7 +102,7 @@ Project loadProject(const bfs::path& folder, Ks::Status& status)
     }
     for (const bfs::path& file : files) {
         Json::Value root;
-        if (!parseFile(file, root) || !root.isObject() || !root["data"].isArray()) {
+        if (!parseFile(project, file, root) || !root.isObject() || !root["data"].isArray()) {
             status.addError(file.filename().string() + ": not a project file");
             project.readable = false;
             continue;
@@ -111,7 +116,7 @@ Project loadProject(const bfs::path& folder, Ks::Status& status)
             // Relationships written apart from their object's file replace the ones in it.
             const bfs::path relationships = folder / (object["id"].asString() + ".relationships.json");
             Json::Value apart;
-            if (bfs::exists(relationships, error) && parseFile(relationships, apart) && apart.isObject()) {
+            if (bfs::exists(relationships, error) && parseFile(project, relationships, apart) && apart.isObject()) {
                 stored.json["relationships"] = apart["relationships"];
             }
             project.objects.emplace(object["id"].asString(), std::move(stored));
@@ -328,8 +333,8 @@ private:
         };
         std::string bytesA;
         std::string bytesB;
-        const bool readA = Ks::OS::readFile((first_.folder / name(a)).wstring(), bytesA);
-        const bool readB = Ks::OS::readFile((second_.folder / name(b)).wstring(), bytesB);
+        const bool readA = first_.opened->readFile(name(a), bytesA);
+        const bool readB = second_.opened->readFile(name(b), bytesB);
         if (readA != readB) {
             report(a, "", "data file " + name(a) + (readA ? " missing in the second folder" : " missing"));
         } else if (bytesA != bytesB) {

@@ -1,8 +1,13 @@
 #include "ldm/ProjectLoading.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -112,19 +117,17 @@ void moveIntoCache(CacheEntries& entries, std::size_t count, const std::vector<s
 int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& context)
 {
     context = LoadContext(folder, mode);
+    if (!context.isFolderUsable()) {
+        return eErrorReadFailed;
+    }
     if (mode != eSingleFile) {
         return eOk;
     }
-    if (!fileExists(folder, kProjectFileName)) {
-        return eErrorObjectFileNotFound;
-    }
-    const std::string path = joinPath(folder, kProjectFileName);
-    if (!isRegularFileInFolder(path, folder)) {
-        return eErrorReadFailed;
-    }
+    // Opened without following a link, then checked on the open file.
     std::string content;
-    if (!Ks::OS::readFileUtf8(path, content)) {
-        return eErrorReadFailed;
+    if (!context.openFolder().readFile(kProjectFileName, content)) {
+        const bool absent = context.openFolder().entry(kProjectFileName) == Ks::OS::OpenFolder::Entry::eAbsent;
+        return absent ? eErrorObjectFileNotFound : eErrorReadFailed;
     }
     // A large project shares its objects' parse out among threads; any text that way declines is
     // parsed whole, as a small one is.
@@ -154,13 +157,227 @@ int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& c
         return eErrorSyntax;
     }
     Json::Value& data = root[dataKey];
+    // Only the objects with a valid id get an entry: a "data" of numbers or empty arrays, each
+    // element a few bytes, would otherwise take an entry as large as the element's value.
     CacheEntries entries;
-    entries.reserve(data.size());
     for (Json::ArrayIndex i = 0; i < data.size(); ++i) {
-        entries.push_back(cacheEntryOf(data[i], i));
+        const CacheEntry entry = cacheEntryOf(data[i], i);
+        if (entry.object != nullptr) {
+            entries.push_back(entry);
+        }
     }
     moveIntoCache(entries, data.size(), {0}, context);
     return eOk;
+}
+
+// Below this many object files a load reads them as it goes: threads would cost more than they save.
+constexpr std::size_t kReadAheadFrom = 512;
+constexpr std::size_t kFilesPerReadThread = 256;
+constexpr std::size_t kMostReadThreads = 4;
+
+// The ids of the folder's object files ("<id>.json", a regular file itself), in id order: the
+// files a look-up of a valid id would read.
+std::vector<std::string> listedObjectIds(LoadContext& context)
+{
+    std::vector<std::string> ids;
+    const auto* listing = context.folderListing();
+    if (listing == nullptr) {
+        return ids;
+    }
+    static const std::string_view suffix(".json");
+    for (const auto& entry : *listing) {
+        const std::string& name = entry.first;
+        if (!entry.second || name.size() <= suffix.size()
+            || std::string_view(name).substr(name.size() - suffix.size()) != suffix) {
+            continue;
+        }
+        // A relationships file's name holds a dot before the suffix, which no valid id holds.
+        if (isValidId(name.data(), name.size() - suffix.size(), false, true)) {
+            ids.emplace_back(name, 0, name.size() - suffix.size());
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// A load of one file per object spends most of its time reading and parsing the object files, one
+// after another as the objects ask for them. Through a fresh context of a folder holding many, the
+// files are read on further threads while the objects are read: a look-up takes what a thread
+// read, waits for a file being read, or reads one not yet started itself. Threads take runs of ids
+// in turn, so one held up by the machine delays no fixed share. When the read ends the threads
+// stop after their current run; what they read and nobody asked for goes into the cache too, and
+// the cache is freed later by the same threads' shares, each value on the thread that parsed it.
+class ReadAhead final : public LoadContext::AheadSource {
+public:
+    ReadAhead(LoadContext& context, std::vector<std::string> ids, std::size_t threads)
+        : context_(context), ids_(std::move(ids)), slots_(ids_.size()), runs_((ids_.size() + kRun - 1) / kRun),
+          runsOf_(threads)
+    {
+        context_.setAheadSource(this);
+        try {
+            for (std::size_t t = 1; t < threads; ++t) {
+                helpers_.emplace_back([this, t] { readRuns(t); });
+            }
+        } catch (...) {
+            // No further thread: the look-ups read what the running ones do not. Threads already
+            // started must not be left unjoined by an escape from here.
+        }
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    ~ReadAhead() override
+    {
+        nextRun_.store(runs_);
+        for (std::thread& helper : helpers_) {
+            helper.join();
+        }
+        context_.setAheadSource(nullptr);
+        try {
+            keepWhatWasRead();
+        } catch (...) {
+            // What was not kept is read again when it is asked for.
+        }
+    }
+
+    bool take(const std::string& id, int& code, Json::Value& object) override
+    {
+        const auto found = std::lower_bound(ids_.begin(), ids_.end(), id);
+        if (found == ids_.end() || *found != id) {
+            return false;
+        }
+        Slot& slot = slots_[static_cast<std::size_t>(found - ids_.begin())];
+        int state = kPending;
+        if (slot.state.compare_exchange_strong(state, kClaimed)) {
+            slot.state.store(kTaken);
+            return false; // read by the look-up itself, as without a source
+        }
+        if (state == kTaken) {
+            return false;
+        }
+        if (state != kDone) {
+            waitingFor_.store(&slot);
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [&slot] { return slot.state.load() == kDone; });
+            waitingFor_.store(nullptr);
+        }
+        slot.state.store(kTaken);
+        if (slot.failed) {
+            return false;
+        }
+        code = slot.code;
+        object.swap(slot.object);
+        slot.taken = true;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kRun = 16;
+    enum : int { kPending, kClaimed, kDone, kTaken };
+
+    struct Slot {
+        std::atomic<int> state{kPending};
+        int code = 0;
+        bool failed = false; // an exception, left to the look-up
+        bool taken = false;  // handed to a look-up
+        std::size_t thread = 0;
+        Json::Value object;
+    };
+
+    void readRuns(std::size_t thread)
+    {
+        for (std::size_t run; (run = nextRun_.fetch_add(1)) < runs_;) {
+            runsOf_[thread].push_back(run);
+            for (std::size_t i = run * kRun; i < std::min(ids_.size(), (run + 1) * kRun); ++i) {
+                read(slots_[i], ids_[i], thread);
+            }
+        }
+    }
+
+    void read(Slot& slot, const std::string& id, std::size_t thread)
+    {
+        int state = kPending;
+        if (!slot.state.compare_exchange_strong(state, kClaimed)) {
+            return;
+        }
+        try {
+            slot.code = context_.readObjectFiles(id, slot.object);
+        } catch (...) {
+            slot.failed = true;
+            slot.object = Json::Value();
+        }
+        slot.thread = thread;
+        slot.state.store(kDone);
+        if (waitingFor_.load() == &slot) {
+            { std::lock_guard<std::mutex> lock(mutex_); }
+            done_.notify_all();
+        }
+    }
+
+    // Puts what was read and not taken into the cache, and hands the context each thread's values
+    // in the order that thread parsed them.
+    void keepWhatWasRead()
+    {
+        auto& cache = context_.jsonCache;
+        std::vector<Json::Value*> places(ids_.size(), nullptr);
+        for (std::size_t i = 0; i < ids_.size(); ++i) {
+            Slot& slot = slots_[i];
+            const int state = slot.state.load();
+            if (slot.failed || (state != kDone && !(state == kTaken && slot.taken)) || slot.code != eOk) {
+                continue;
+            }
+            const auto entry = cache.lower_bound(ids_[i]);
+            if (entry != cache.end() && entry->first == ids_[i]) {
+                places[i] = slot.taken ? &entry->second : nullptr;
+                continue;
+            }
+            places[i] = &cache.emplace_hint(entry, ids_[i], std::move(slot.object))->second;
+        }
+        context_.indexCache();
+        LoadContext::ValueList parsedOrder;
+        std::vector<std::size_t> shareStarts;
+        for (std::size_t thread = 1; thread < runsOf_.size(); ++thread) {
+            shareStarts.push_back(parsedOrder.size());
+            for (const std::size_t run : runsOf_[thread]) {
+                for (std::size_t i = run * kRun; i < std::min(ids_.size(), (run + 1) * kRun); ++i) {
+                    if (places[i] != nullptr && slots_[i].thread == thread) {
+                        parsedOrder.push_back(places[i]);
+                    }
+                }
+            }
+        }
+        if (!parsedOrder.empty()) {
+            context_.setParsedOrder(std::move(parsedOrder), std::move(shareStarts));
+        }
+    }
+
+    LoadContext& context_;
+    const std::vector<std::string> ids_;
+    std::vector<Slot> slots_;
+    const std::size_t runs_;
+    std::atomic<std::size_t> nextRun_{0};
+    std::vector<std::vector<std::size_t>> runsOf_; // the runs each thread took, in order
+    std::atomic<Slot*> waitingFor_{nullptr};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::vector<std::thread> helpers_;
+};
+
+// The read-ahead of a fresh context of one file per object over a folder holding many object
+// files; null where it is not worth threads.
+std::unique_ptr<ReadAhead> startReadAhead(LoadContext& context)
+{
+    if (context.getStorageMode() != eFilePerObject || !context.jsonCache.empty()) {
+        return nullptr;
+    }
+    std::vector<std::string> ids = listedObjectIds(context);
+    const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    // The look-ups read on this thread; the others read ahead of them.
+    const std::size_t threads = std::min({kMostReadThreads + 1, hardware, ids.size() / kFilesPerReadThread + 1});
+    if (ids.size() < kReadAheadFrom || threads < 2) {
+        return nullptr;
+    }
+    return std::make_unique<ReadAhead>(context, std::move(ids), threads);
 }
 
 } // namespace
@@ -181,8 +398,17 @@ int createLoadContext(const std::string& folder, EStorageMode mode, LoadContext&
 int readObject(LoadContext& context, LumarekObject& object, const LumarekUniqueId& id, MessageLog* messages,
                const LoadOptions& options)
 {
+    std::unique_ptr<ReadAhead> ahead;
+    try {
+        ahead = startReadAhead(context);
+    } catch (...) {
+        // Reading ahead only saves time: without it each file is read as it is asked for.
+    }
     const Json::Value* cached = nullptr;
     const int code = context.findObjectJson(id, cached);
+    if (code != eOk && !context.isFolderUsable()) {
+        return messages->addMessage(code, MessageTexts::pathNotUtf8(context.getFolder()).c_str(), ObjectRef{});
+    }
     if (code != eOk) {
         return messages->addMessage(code, MessageTexts::cannotGetObject(id.toString()).c_str(),
                                     ObjectRef{id.toString(), std::string()});

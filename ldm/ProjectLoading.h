@@ -19,17 +19,19 @@ constexpr const char* kProjectFileName = "project.json";
 // eSingleFile when the folder holds "project.json", else eFilePerObject.
 LumarekDataModel::EStorageMode detectStorageMode(const std::string& folder);
 
-// Prepares the load context of a project folder. In single-file mode every object of
-// "project.json" goes into the context's cache by its id (objects without a valid id are left out);
-// in file-per-object mode the context reads the object files itself. 0, or -9994 (no project
-// file), -9996 (it cannot be read: a folder, a FIFO, a link leading out of the folder, above the
-// read bound), -9995 (it does not parse, nests too deeply, or is not of the shape above). Never
-// throws.
+// Prepares the load context of a project folder. In single-file mode every object of "project.json" goes into
+// the context's cache by its id (objects without a valid id are left out); in file-per-object mode the
+// context reads the object files itself. 0, or eErrorObjectFileNotFound (no project file), eErrorReadFailed
+// (it cannot be read: a folder, a FIFO, a link, above the read bound; or the folder's text is no UTF-8, in
+// either mode), eErrorSyntax (it does not parse, nests too deeply, or is not of the shape above). Never throws.
 int createLoadContext(const std::string& folder, LumarekDataModel::EStorageMode mode,
                       LumarekDataModel::LoadContext& context);
 
 // Reads the object with this id through the context: its JSON, then its read. 0 or the code of the
-// failing step (a failed lookup is reported as "Cannot get object").
+// failing step (a failed lookup is reported as "Cannot get object", or with the folder's path when
+// its text is no UTF-8). Through a fresh context of a one-file-per-object folder that holds many
+// object files, further threads read and parse the folder's object files while the object is read,
+// and stop when it is.
 int readObject(LumarekDataModel::LoadContext& context, LumarekDataModel::LumarekObject& object,
                const LumarekDataModel::LumarekUniqueId& id, LumarekDataModel::MessageLog* messages,
                const LumarekDataModel::LoadOptions& options);

@@ -3,9 +3,8 @@ the type registry's entries and one translation unit per container instance."""
 
 import os
 
-from lumarek_classgen import (FLOAT_KINDS, INTEGER_KINDS, KINDS, NAN_DEFAULT, OBJECT_KINDS, RESERVED_OPERATIONS,
-                              ROOTS, SETTER_KINDS, container_instances, family_source_name,
-                              instance_file_name, write_if_changed)
+from lumarek_schema import (FLOAT_KINDS, INTEGER_KINDS, KINDS, NAN_DEFAULT, OBJECT_KINDS, RESERVED_OPERATIONS, ROOTS,
+                            SETTER_KINDS, container_instances, family_source_name, instance_file_name)
 
 NAMESPACE = "LumarekDataModel"
 
@@ -396,6 +395,18 @@ def instance_source(schema, template, element):
         out.append("#include %s\n" % TYPE_HEADERS[element])
     out.append("\nnamespace %s {\n\ntemplate class %s<%s>;\n\n} // namespace %s\n" % (NAMESPACE, template, element, NAMESPACE))
     return "".join(out)
+
+
+def write_if_changed(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
 
 
 def generate(schema, out_dir):

@@ -56,6 +56,87 @@ void alertRefusedFolder(const std::string& folder, const char* why)
                          "Ka::Morvane::ensureOwnCacheFolder", kSourceFile, __LINE__);
 }
 
+void alertPlantedFile(const fs::path& path, const char* why)
+{
+    Ks::bugAlertInternal(
+        (boost::format("MorvaneManager: Not registering the cached file %1%: %2%.") % path.string() % why).str(),
+        "Ka::Morvane::FileCache::retrieveFilesFromLocal", kSourceFile, __LINE__);
+}
+
+// Why an entry of the cache folder is no file of ours to register, or null when it is one.
+const char* plantedReason(const struct stat& status, uid_t owner)
+{
+    if (S_ISLNK(status.st_mode)) {
+        return "it is a symbolic link";
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return "it is not a regular file";
+    }
+    if (status.st_uid != owner) {
+        return "it belongs to another user";
+    }
+    if (status.st_nlink != 1) {
+        return "it has more than one link";
+    }
+    return nullptr;
+}
+
+// MD5 of what is left to read from the descriptor, in fixed-size chunks as read: no copy of the
+// file is held. No descriptor (-1), or one that cannot be read whole, hashes as no bytes.
+std::string checksumOfOpenFile(int descriptor)
+{
+    Ks::MD5 whole;
+    Ks::MD5 empty;
+    bool complete = descriptor >= 0;
+    if (complete) {
+        std::vector<char> chunk(256 * 1024);
+        for (;;) {
+            const ssize_t got = ::read(descriptor, chunk.data(), chunk.size());
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                complete = got == 0;
+                break;
+            }
+            whole.update(chunk.data(), static_cast<std::size_t>(got));
+        }
+    }
+    Ks::MD5& result = complete ? whole : empty;
+    result.finalize();
+    return result.hexdigest();
+}
+
+// The checksum of the very file whose status was checked, read without following a link; nothing
+// when another file took its name since. One that cannot be opened hashes as no bytes.
+std::optional<std::string> checksumOfCheckedFile(const fs::path& path, const struct stat& checked)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        // A link in its place is another file.
+        return errno == ELOOP ? std::nullopt : std::optional<std::string>(checksumOfOpenFile(-1));
+    }
+    struct stat opened {};
+    std::optional<std::string> checksum;
+    if (::fstat(descriptor, &opened) == 0 && opened.st_dev == checked.st_dev && opened.st_ino == checked.st_ino
+        && S_ISREG(opened.st_mode) && opened.st_nlink == 1) {
+        checksum = checksumOfOpenFile(descriptor);
+    }
+    ::close(descriptor);
+    return checksum;
+}
+
+// Whole hours from the file's last write to `now`, truncated toward zero; a time in the future
+// gives a negative age.
+std::int32_t ageInWholeHours(const struct stat& status, std::chrono::system_clock::time_point now)
+{
+    const std::chrono::nanoseconds sinceEpoch =
+        std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec);
+    const auto written = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceEpoch));
+    return static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::hours>(now - written).count());
+}
+
 } // namespace
 
 const char* const kPartialDownloadPrefix = "~download-";
@@ -149,34 +230,15 @@ std::optional<std::wstring> existingCacheFolder()
 
 std::string computeFileChecksum(const std::wstring& path)
 {
-    // Hashed in fixed-size chunks as read: no copy of the file is held. Only a regular file is
-    // read (opened without blocking, so a FIFO cannot hold the caller); anything that cannot be
-    // read whole hashes as no bytes.
-    Ks::MD5 whole;
-    Ks::MD5 empty;
+    // Only a regular file is read (opened without blocking, so a FIFO cannot hold the caller).
     const int descriptor = ::open(toFsPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat status {};
-    bool complete = descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-    if (complete) {
-        std::vector<char> chunk(256 * 1024);
-        for (;;) {
-            const ssize_t got = ::read(descriptor, chunk.data(), chunk.size());
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                complete = got == 0;
-                break;
-            }
-            whole.update(chunk.data(), static_cast<std::size_t>(got));
-        }
-    }
+    const bool regular = descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    std::string checksum = checksumOfOpenFile(regular ? descriptor : -1);
     if (descriptor >= 0) {
         ::close(descriptor);
     }
-    Ks::MD5& result = complete ? whole : empty;
-    result.finalize();
-    return result.hexdigest();
+    return checksum;
 }
 
 void removeFile(const std::wstring& path)
@@ -195,7 +257,9 @@ void removeFile(const std::wstring& path)
     }
 }
 
-FileCache::FileCache() { retrieveFilesFromLocal(); }
+FileCache::FileCache() : FileCache(::geteuid()) {}
+
+FileCache::FileCache(uid_t owner) { retrieveFilesFromLocal(owner); }
 
 FileCache::~FileCache() = default;
 
@@ -254,36 +318,46 @@ void FileCache::cleanCache()
     }
 }
 
-void FileCache::retrieveFilesFromLocal()
+void FileCache::retrieveFilesFromLocal(uid_t owner)
 {
     const std::optional<std::wstring> folder = existingCacheFolder();
     if (!folder) {
         return;
     }
-    // Ages are measured on the file system's own clock, the one the file times are kept in.
-    const fs::file_time_type now = fs::file_time_type::clock::now();
+    // The file times are kept on the system's wall clock.
+    const std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
     try {
         for (const fs::directory_entry& entry : fs::directory_iterator(toFsPath(*folder))) {
             const fs::path& path = entry.path();
-            // Only regular files are cached results. A folder is not ours to touch; a link, a FIFO or
-            // a device was planted by someone else and is neither followed nor registered.
-            if (!entry.is_regular_file() || entry.is_symlink()) {
+            struct stat status {};
+            if (::lstat(path.c_str(), &status) != 0) {
+                throw fs::filesystem_error("cannot read the file status", path,
+                                           std::error_code(errno, std::generic_category()));
+            }
+            // A folder is not ours to touch.
+            if (S_ISDIR(status.st_mode)) {
                 continue;
             }
-            const fs::file_time_type written = fs::last_write_time(path);
-            // Whole hours, truncated toward zero; a time in the future gives a negative age.
-            const auto ageHours =
-                static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::hours>(now - written).count());
-            const std::wstring widePath = fromFsPath(path);
-            if (ageHours <= kMaxAgeHours) {
-                if (isPartialDownloadName(path.filename().string())) {
-                    continue; // a write cut short; it ages out like any other file
-                }
-                addFileWithReplace(fromFsPath(path.stem()),
-                                   Ks::MorvaneSDK::FileLink{widePath, computeFileChecksum(widePath)});
-            } else {
-                removeFile(widePath);
+            // The folder was perhaps open to others before it was closed: what they left there is
+            // neither followed, registered nor deleted.
+            if (const char* why = plantedReason(status, owner)) {
+                alertPlantedFile(path, why);
+                continue;
             }
+            const std::wstring widePath = fromFsPath(path);
+            if (ageInWholeHours(status, now) > kMaxAgeHours) {
+                removeFile(widePath);
+                continue;
+            }
+            if (isPartialDownloadName(path.filename().string())) {
+                continue; // a write cut short; it ages out like any other file
+            }
+            const std::optional<std::string> checksum = checksumOfCheckedFile(path, status);
+            if (!checksum) {
+                alertPlantedFile(path, "it was replaced while it was read");
+                continue;
+            }
+            addFileWithReplace(fromFsPath(path.stem()), Ks::MorvaneSDK::FileLink{widePath, *checksum});
         }
     } catch (const std::exception& error) {
         Ks::bugAlertInternal((boost::format("MorvaneManager: Failed to retrieve local files, error: %1%. Cleaning "

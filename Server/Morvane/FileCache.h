@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_map>
 
+#include <sys/types.h>
+
 #include "Server/Morvane/MorvaneExport.h"
 #include "platform/MorvaneSDK/Records.h"
 
@@ -12,7 +14,9 @@ namespace Ka::Morvane {
 
 // The result files downloaded so far, by cache key, with their local paths and checksums. The files
 // lie in the per-user cache folder and outlive the process: building the cache registers again the
-// files there that are at most 336 whole hours old and deletes the older ones.
+// files there that are at most 336 whole hours old and deletes the older ones. Only regular files of
+// the current user with a single link count: what someone else planted there before the folder was
+// closed to others (a file of theirs, a link, a hard link to a file elsewhere) is alerted and left alone.
 //
 // Every access to the map holds the mutex: solver tasks add files while host threads read them.
 class MORVANE_EXPORT FileCache
@@ -31,12 +35,16 @@ public:
 
 private:
     friend class MorvaneManager;
+    friend struct FileCacheTestAccess;
+
+    // Rescans registering only the files of this owner; the public constructor's is the effective user.
+    explicit FileCache(uid_t owner);
 
     // Forgets every file; the files stay on disk.
     void clearFiles();
     // Forgets every file and deletes the cache folder.
     void cleanCache();
-    void retrieveFilesFromLocal();
+    void retrieveFilesFromLocal(uid_t owner);
 
     std::unordered_map<std::wstring, Ks::MorvaneSDK::FileLink> files_;
     mutable std::mutex mutex_;

@@ -208,9 +208,14 @@ std::optional<std::int32_t> MorvaneManager::getPreviewThicknessSliderPos(const s
 std::wstring MorvaneManager::generateTempFileName(const std::wstring& extension)
 {
     std::wstring path = Ks::TemporaryFile::generate(extension);
+    recordSessionFile(path);
+    return path;
+}
+
+void MorvaneManager::recordSessionFile(const std::wstring& path)
+{
     std::lock_guard<std::mutex> lock(stateMutex_);
     sessionTemporaryFiles_.insert(path);
-    return path;
 }
 
 void MorvaneManager::cleanSession()

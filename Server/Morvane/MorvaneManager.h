@@ -200,6 +200,8 @@ private:
     std::string uploadLDM(const std::wstring& folder, UploadTrace& trace);
     // Deletes the upload's archive and forgets its records and its model; other uploads stay.
     void discardUpload(const UploadTrace& trace);
+    // Adds the path to the session files that cleanSession, cleanAll and the unload delete.
+    void recordSessionFile(const std::wstring& path);
     // The destructor's work: stop every job, clean the session, discard the controllers.
     void shutdown();
     // Takes the list out (no controller is active afterwards) and asks each job to stop.

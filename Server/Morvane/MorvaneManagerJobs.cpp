@@ -100,11 +100,10 @@ void MorvaneManager::cleanAll()
         archivesByUpload_.clear();
         modelsByUpload_.clear();
     }
-    // An archive made by a job while it was stopping is deleted too, not left behind.
+    // Every file again, those of the first pass too: a session file written by a job while it was
+    // stopping must not be left behind because its name was seen before it was written.
     for (const std::wstring& path : remaining) {
-        if (deleted.count(path) == 0) {
-            removeFile(path);
-        }
+        removeFile(path);
     }
 
     {

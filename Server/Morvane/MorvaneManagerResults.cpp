@@ -30,11 +30,6 @@ auto callJobs(const std::string& customHost, Request request)
 
 void logError(const std::string& text) { Ks::AppLogMgr::get().appLog(Ks::eAppLogError, text); }
 
-bool isValidIteration(const TextIteration& iteration)
-{
-    return iteration.iterationState == 2 && iteration.jobStatus != 1;
-}
-
 } // namespace
 
 MorvaneManager::SolverResults MorvaneManager::getSolverResults(const std::string& jobId,
@@ -105,7 +100,7 @@ TextIteration MorvaneManager::downloadLastSolverInfo(const std::string& jobId, c
 TextIteration MorvaneManager::handleNewSolverInfo(const std::string& jobId, const FileIteration& fresh,
                                                   const std::string& solverId, const TextIteration& last)
 {
-    if (fresh.jobStatus == 0) {
+    if (!Ks::MorvaneSDK::hasProperStatus(fresh.jobStatus)) {
         logError("MorvaneManager: failed to get proper job status for " + solverId);
         return TextIteration();
     }
@@ -113,11 +108,11 @@ TextIteration MorvaneManager::handleNewSolverInfo(const std::string& jobId, cons
     // repeated number keeps the known files only when that number is cached already.
     const bool repeatsCached =
         fresh.iteration == last.iteration && cachedResult(jobId, solverId, fresh.iteration).has_value();
-    if (repeatsCached || fresh.jobStatus == 1) {
+    if (repeatsCached || Ks::MorvaneSDK::hasFailed(fresh.jobStatus)) {
         // Nothing new to download: a repeated number keeps the known files, a failed one has none.
         TextIteration entry;
         entry.jobStatus = fresh.jobStatus;
-        entry.iterationState = 0;
+        entry.iterationState = Ks::MorvaneSDK::eIterationNotFinal;
         entry.iteration = fresh.iteration;
         if (repeatsCached) {
             entry.thumbnail = last.thumbnail;
@@ -136,8 +131,8 @@ TextIteration MorvaneManager::handleNewSolverInfo(const std::string& jobId, cons
         return TextIteration();
     }
     // The cached copy may predate the failure (same number reported again): the caller must see it.
-    if (fresh.jobStatus == 1) {
-        cached->jobStatus = 1;
+    if (Ks::MorvaneSDK::hasFailed(fresh.jobStatus)) {
+        cached->jobStatus = Ks::MorvaneSDK::eJobFailed;
     }
     return *cached;
 }
@@ -167,9 +162,10 @@ MorvaneManager::downloadMissingSolversIterations(const std::string& jobId, const
             return eFailed;
         }
     }
-    // Any state but 0 counts as final here.
-    const bool someNotFinal = std::any_of(all.begin(), all.end(),
-                                          [](const FileIteration& element) { return element.iterationState == 0; });
+    // Any state but not-yet-final counts as final here, unlike in the valid-iteration test.
+    const bool someNotFinal = std::any_of(all.begin(), all.end(), [](const FileIteration& element) {
+        return Ks::MorvaneSDK::isNotYetFinal(element.iterationState);
+    });
     return someNotFinal ? eSomeNotFinal : eAllFinal;
 }
 
@@ -183,7 +179,7 @@ TextIteration MorvaneManager::downloadParticularSolverOutcome(const std::string&
     std::optional<std::int32_t> picked;
     std::int32_t position = 0;
     for (const auto& [number, iteration] : getSolverResults(jobId, solverId)) {
-        if (!isValidIteration(iteration)) {
+        if (!Ks::MorvaneSDK::isValidIteration(iteration)) {
             continue;
         }
         if (position == index) {

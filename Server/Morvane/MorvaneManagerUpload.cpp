@@ -20,6 +20,7 @@
 #include "platform/base/AppLogMgr.h"
 #include "platform/base/Status.h"
 #include "platform/base/StringConversion.h"
+#include "platform/base/TemporaryFile.h"
 #include "platform/base/Uuid.h"
 #include "platform/modeling/GKXInterface.h"
 #include "platform/modeling/TSplineUtil.h"
@@ -127,20 +128,26 @@ bool addFolderFiles(const std::wstring& folder, Ks::ZipFolder& root)
         const std::string path = prefix + entry->d_name;
         const std::wstring name = Ks::OS::utf8ToWide(entry->d_name);
         const std::wstring pathText = prefixText + name;
-        // A link leading out of the folder is reported and left out; a FIFO or a device fails the
-        // upload below, as the zip takes regular files only.
-        if (S_ISLNK(type) && !Ks::OS::isRegularFileInside(pathText, folder)) {
-            struct stat target {};
-            if (::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
-                logError("MorvaneManager: not packing " + Ks::ToHString(pathText)
-                         + ": not a regular file inside the project folder");
+        // A link leading out of the folder is reported and left out; one leading to a file of the
+        // folder packs that file, read at the place it leads to with no link followed. A FIFO or a
+        // device fails the upload below, as the zip takes regular files only.
+        std::wstring packed = name;
+        if (S_ISLNK(type)) {
+            packed = Ks::OS::insideFolder(pathText, folder);
+            if (packed.empty()) {
+                struct stat target {};
+                if (::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
+                    logError("MorvaneManager: not packing " + Ks::ToHString(pathText)
+                             + ": not a regular file inside the project folder");
+                }
+                continue;
             }
-            continue;
         }
         if (!prefixBelongs && !selection.belongs(name)) {
             continue;
         }
-        if (root.createPartFromFile(pathText, name) == nullptr) {
+        // The file is opened only when the archive is written: there, too, no link is followed.
+        if (root.createPartFromFolderFile(folder, packed, name) == nullptr) {
             logError("MorvaneManager: failed to add " + Ks::ToHString(pathText));
             return false;
         }
@@ -148,6 +155,41 @@ bool addFolderFiles(const std::wstring& folder, Ks::ZipFolder& root)
     if (error != 0) {
         logError("MorvaneManager: failed to list " + Ks::ToHString(folder) + ": "
                  + std::system_category().message(error));
+        return false;
+    }
+    return true;
+}
+
+// The user's design: readable by the owner alone. The zip library keeps the mode of the file it
+// writes the archive over.
+bool createOwnerOnlyFile(const std::wstring& path)
+{
+    const int descriptor =
+        ::open(Ks::OS::toSystemPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        return false;
+    }
+    return ::close(descriptor) == 0;
+}
+
+bool writeArchive(const std::wstring& folder, const std::wstring& archivePath)
+{
+    Ks::Status status;
+    std::unique_ptr<Ks::ZipPackage> package = Ks::ZipPackage::create(archivePath, status);
+    if (package == nullptr || !status.isOk()) {
+        logError("MorvaneManager: failed to create zip for upload");
+        return false;
+    }
+    Ks::ZipFolder* root = package->getRoot();
+    if (root == nullptr) {
+        logError("MorvaneManager: failed to get zip root");
+        return false;
+    }
+    if (!addFolderFiles(folder, *root)) {
+        return false;
+    }
+    if (!package->save(status) || !status.isOk()) {
+        logError("MorvaneManager: unable to save zip file");
         return false;
     }
     return true;
@@ -164,26 +206,18 @@ std::wstring MorvaneManager::zipLDM(const std::wstring& folder)
 std::wstring MorvaneManager::zipLDM(const std::wstring& folder, std::wstring& archivePath)
 {
     LogTimeTraceHelper trace(L"zipLDM");
-    archivePath = generateTempFileName(L".zip");
-
-    Ks::Status status;
-    std::unique_ptr<Ks::ZipPackage> package = Ks::ZipPackage::create(archivePath, status);
-    if (package == nullptr || !status.isOk()) {
+    // Recorded as a session file only once written: a cleanAll meanwhile waits for the job and then
+    // finds the archive, instead of deleting a name that is written after it looked.
+    archivePath = Ks::TemporaryFile::generate(L".zip");
+    if (!createOwnerOnlyFile(archivePath)) {
         logError("MorvaneManager: failed to create zip for upload");
         return {};
     }
-    Ks::ZipFolder* root = package->getRoot();
-    if (root == nullptr) {
-        logError("MorvaneManager: failed to get zip root");
+    if (!writeArchive(folder, archivePath)) {
+        removeFile(archivePath);
         return {};
     }
-    if (!addFolderFiles(folder, *root)) {
-        return {};
-    }
-    if (!package->save(status) || !status.isOk()) {
-        logError("MorvaneManager: unable to save zip file");
-        return {};
-    }
+    recordSessionFile(archivePath);
     return archivePath;
 }
 

@@ -15,11 +15,6 @@ namespace {
 
 constexpr std::int32_t kLastIteration = 100;
 
-bool isValid(const SolverInfoCacheHandler::Iteration& iteration)
-{
-    return iteration.iterationState == 2 && iteration.jobStatus != 1;
-}
-
 } // namespace
 
 std::int32_t pollPeriodSeconds(double seconds)
@@ -65,7 +60,7 @@ std::optional<std::uint64_t> SolverInfoCacheHandler::getIterationCount() const
     }
     std::uint64_t count = 0;
     for (const auto& entry : MorvaneManager::get().getSolverResults(jobId_, solverId_)) {
-        if (isValid(entry.second)) {
+        if (Ks::MorvaneSDK::isValidIteration(entry.second)) {
             ++count;
         }
     }
@@ -77,7 +72,7 @@ SolverInfoCacheHandler::Iteration SolverInfoCacheHandler::getSolverIteration(std
     if (index >= 0) {
         std::int32_t position = 0;
         for (const auto& entry : MorvaneManager::get().getSolverResults(jobId_, solverId_)) {
-            if (!isValid(entry.second)) {
+            if (!Ks::MorvaneSDK::isValidIteration(entry.second)) {
                 continue;
             }
             if (position == index) {
@@ -141,7 +136,7 @@ SolverInfoCacheHandler::Iteration SolverInfoCacheHandler::poll(const Iteration& 
 {
     Iteration current = MorvaneManager::get().downloadLastSolverInfo(jobId_, solverId_, last);
     // The first poll counts too: a solver that has failed already must not be polled on.
-    if (current.jobStatus == 1) {
+    if (Ks::MorvaneSDK::hasFailed(current.jobStatus)) {
         Ks::AppLogMgr::get().appLog(Ks::eAppLogError, "MorvaneManager: job has failed for " + solverId_);
         setShouldBreak();
     }

@@ -33,11 +33,11 @@ std::vector<Ka::Ldm::ModelRef> upToDateReferences(const std::vector<Ks::ObjectPa
 bool saveLumarekDataModel(const std::wstring& folder, const Ks::StrongRef<Ks::Comp::Component>& component,
                           const std::vector<Ks::ObjectPath>& bodies)
 {
-    Ka::Ldm::Writer writer(boost::filesystem::path(folder), Ka::Ldm::WriterProject::EType(1),
-                           Ka::Ldm::WriterStudy::EType(1));
-    writer.pidNumberingMethod(Ka::Ldm::Writer::EPidNumberingMethod(1));
+    Ka::Ldm::Writer writer(boost::filesystem::path(folder), Ka::Ldm::WriterProject::eGenerativeDesign,
+                           Ka::Ldm::WriterStudy::eGenerativeDesign);
+    writer.pidNumberingMethod(Ka::Ldm::Writer::ePidSequential);
     writer.writeMappingData(true);
-    writer.mappingDataLocation(Ka::Ldm::Writer::EMappingDataLocation(0));
+    writer.mappingDataLocation(Ka::Ldm::Writer::eMappingInProject);
     if (!writer.cleanOutputDirecory()) {
         return false;
     }
@@ -61,9 +61,9 @@ bool saveLumarekDataModel(const std::wstring& folder, const Ks::StrongRef<Ks::Co
     writer.addBody(component, solids);
     writer.writeModel();
     const std::vector<Ka::Ldm::ModelRef> solidTargets = upToDateReferences(solids);
-    writer.study().addTarget(solidTargets, Ka::Ldm::EGeometryType(3));
+    writer.study().addTarget(solidTargets, Ka::Ldm::eGeometrySolid);
     const std::vector<Ka::Ldm::ModelRef> meshTargets = upToDateReferences(meshes);
-    writer.study().addTarget(meshTargets, Ka::Ldm::EGeometryType(2));
+    writer.study().addTarget(meshTargets, Ka::Ldm::eGeometryMesh);
 
     LumarekDataModel::ProjectBase* project = Ka::Ldm::_ldm_internal_cast(writer.project());
     project->ApplicationData_.add(buildAnnotationsData(component));

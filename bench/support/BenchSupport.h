@@ -4,6 +4,7 @@
 // median of repeated runs, and one table row per figure with the reference measured in the same run.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <json/reader.h>
 #include <json/writer.h>
@@ -49,28 +56,45 @@ inline std::vector<int> sizesFromArgs(int argc, char** argv, std::vector<int> de
 // Fewer repetitions for the large sizes keep a full run short; the median hides one slow run.
 inline int repeatsFor(int n) { return n >= 50000 ? 3 : 5; }
 
-inline double seconds(const std::function<void()>& work)
+// Wall time and the CPU time of the whole process (every thread, user and system, and the
+// children waited for, e.g. a reference command) across one run.
+struct Cost {
+    double wall = 0;
+    double cpu = 0;
+};
+
+inline double processCpuSeconds()
 {
+    const auto secondsOf = [](int who) {
+        rusage usage{};
+        getrusage(who, &usage);
+        const auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+        return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+    };
+    return secondsOf(RUSAGE_SELF) + secondsOf(RUSAGE_CHILDREN);
+}
+
+inline Cost costOf(const std::function<void()>& work)
+{
+    const double cpuStart = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {wall, processCpuSeconds() - cpuStart};
 }
 
-inline double middleOf(std::vector<double> times)
+// The median of each figure on its own.
+inline Cost middleOf(const std::vector<Cost>& costs)
 {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// Median of `repeats` runs of `work`; `prepare` runs untimed before each.
-inline double median(int repeats, const std::function<void()>& prepare, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        prepare();
-        times.push_back(seconds(work));
+    std::vector<double> walls;
+    std::vector<double> cpus;
+    for (const Cost& cost : costs) {
+        walls.push_back(cost.wall);
+        cpus.push_back(cost.cpu);
     }
-    return middleOf(std::move(times));
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
 }
 
 // One side of a comparison: `prepare` runs untimed before each run of `work`.
@@ -79,47 +103,69 @@ struct Timed {
     std::function<void()> work;
 };
 
+// Median of `repeats` runs of one side.
+inline Cost median(int repeats, const Timed& side)
+{
+    std::vector<Cost> costs;
+    for (int i = 0; i < repeats; ++i) {
+        side.prepare();
+        costs.push_back(costOf(side.work));
+    }
+    return middleOf(costs);
+}
+
+// The medians of all sides, run in turn with the first side moving on by one each round (AB BA
+// AB ...): on a shared machine all meet the same load, and none always runs on the heap another
+// just freed.
+inline std::vector<Cost> inTurn(int repeats, const std::vector<Timed>& sides)
+{
+    std::vector<std::vector<Cost>> costs(sides.size());
+    for (int round = 0; round < repeats; ++round) {
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            const std::size_t side = (round + k) % sides.size();
+            sides[side].prepare();
+            costs[side].push_back(costOf(sides[side].work));
+        }
+    }
+    std::vector<Cost> medians;
+    for (const std::vector<Cost>& side : costs) {
+        medians.push_back(middleOf(side));
+    }
+    return medians;
+}
+
 struct Medians {
-    double ours = 0;
-    double reference = 0;
+    Cost ours;
+    Cost reference;
 };
 
-// The medians of both sides, each run of ours followed by one of the reference: on a shared
-// machine both then meet the same load, which a block of runs of each would not.
 inline Medians sideBySide(int repeats, const Timed& ours, const Timed& reference)
 {
-    std::vector<double> oursTimes;
-    std::vector<double> referenceTimes;
-    for (int i = 0; i < repeats; ++i) {
-        ours.prepare();
-        oursTimes.push_back(seconds(ours.work));
-        reference.prepare();
-        referenceTimes.push_back(seconds(reference.work));
-    }
-    return {middleOf(std::move(oursTimes)), middleOf(std::move(referenceTimes))};
+    const std::vector<Cost> medians = inTurn(repeats, {ours, reference});
+    return {medians[0], medians[1]};
 }
 
 inline void printHeader()
 {
-    std::printf("%-44s %9s %12s %12s %8s  %s\n", "work", "objects", "ours", "reference", "ratio", "reference is");
+    std::printf("%-58s %9s %10s %10s %10s %10s %7s %7s  %s\n", "work", "objects", "ours", "ours cpu", "reference",
+                "ref cpu", "ratio", "cpu", "reference is");
 }
 
-inline std::string formatFigure(double value, const char* unit)
+inline void printRow(const std::string& work, int n, Cost ours, Cost reference, const std::string& referenceName)
 {
-    char text[64];
-    if (std::string(unit) == "s") {
-        std::snprintf(text, sizeof text, "%.3f s", value);
-    } else {
-        std::snprintf(text, sizeof text, "%.1f %s", value, unit);
-    }
-    return text;
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("%-58s %9d %8.3f s %8.3f s %8.3f s %8.3f s %6.2fx %6.2fx  %s\n", work.c_str(), n, ours.wall, ours.cpu,
+                reference.wall, reference.cpu, ratio(ours.wall, reference.wall), ratio(ours.cpu, reference.cpu),
+                referenceName.c_str());
+    std::fflush(stdout);
 }
 
-inline void printRow(const std::string& work, int n, double ours, double reference, const std::string& referenceName,
-                     const char* unit = "s")
+// A row of one figure per side that is no time (e.g. MiB).
+inline void printFigureRow(const std::string& work, int n, double ours, double reference, const std::string& referenceName,
+                           const char* unit)
 {
-    std::printf("%-44s %9d %12s %12s %7.2fx  %s\n", work.c_str(), n, formatFigure(ours, unit).c_str(),
-                formatFigure(reference, unit).c_str(), reference > 0 ? ours / reference : 0.0, referenceName.c_str());
+    std::printf("%-58s %9d %6.1f %-3s %10s %6.1f %-3s %10s %6.2fx %7s  %s\n", work.c_str(), n, ours, unit, "", reference,
+                unit, "", reference > 0 ? ours / reference : 0.0, "", referenceName.c_str());
     std::fflush(stdout);
 }
 
@@ -208,10 +254,10 @@ inline std::unique_ptr<ApplicationData> makeApplicationData(int n)
     return root;
 }
 
-inline int saveProject(LumarekObject& root, const std::string& folder, EStorageMode mode)
+inline int saveProject(LumarekObject& root, const std::string& folder, EStorageMode mode, std::uint32_t flags = 0)
 {
     MessageLog log;
-    Ka::Ldm::JsonProjectWriter writer(folder, mode, 0);
+    Ka::Ldm::JsonProjectWriter writer(folder, mode, flags);
     return writer.save(root, &log);
 }
 
@@ -234,15 +280,110 @@ inline void check(bool ok, const char* what)
     }
 }
 
-// What jsoncpp alone costs to read the folder: each file read and parsed, nothing kept.
-inline Timed parseAll(const fs::path& folder)
+// The project's JSON files: what a load parses (data files are only looked for, not read).
+inline std::vector<fs::path> jsonFilesOf(const fs::path& folder)
 {
-    auto files = std::make_shared<std::vector<fs::path>>(filesOf(folder));
-    return {[] {}, [files] {
-                for (const fs::path& file : *files) {
-                    check(!parseText(readWholeFile(file)).isNull(), "parse");
-                }
+    std::vector<fs::path> files;
+    for (fs::path& file : filesOf(folder)) {
+        if (file.extension() == ".json") {
+            files.push_back(std::move(file));
+        }
+    }
+    return files;
+}
+
+// Reads whole files with one open, one fstat, one read and one close, into a buffer that only
+// grows, so a run of reads allocates nothing once the largest file was seen.
+class WholeFileReader {
+public:
+    bool read(const char* path)
+    {
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        struct stat facts {};
+        bool ok = ::fstat(fd, &facts) == 0;
+        size_ = ok ? static_cast<std::size_t>(facts.st_size) : 0;
+        if (buffer_.size() < size_) {
+            buffer_.resize(size_);
+        }
+        ok = ok && (size_ == 0 || ::read(fd, buffer_.data(), size_) == static_cast<ssize_t>(size_));
+        ::close(fd);
+        return ok;
+    }
+    const char* begin() const { return buffer_.data(); }
+    const char* end() const { return buffer_.data() + size_; }
+
+private:
+    std::vector<char> buffer_;
+    std::size_t size_ = 0;
+};
+
+// The files handed out in turn to `threads` threads (this one among them), each running `work`
+// with a state of its own made by `start`.
+template <class State, class Start, class Work>
+void onThreads(std::size_t threads, std::size_t count, Start start, Work work)
+{
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        State state = start();
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            work(state, i);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        helpers.emplace_back(run);
+    }
+    run();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+}
+
+struct ParseState {
+    std::unique_ptr<Json::CharReader> reader;
+    WholeFileReader file;
+    Json::Value value;
+};
+
+// What jsoncpp alone costs to read the folder's JSON files: one reader per thread, reused for
+// every file; each document is freed as the next is parsed into its place, and the last one
+// before the run ends.
+inline Timed parseAll(const fs::path& folder, std::size_t threads = 1)
+{
+    auto files = std::make_shared<std::vector<std::string>>();
+    for (const fs::path& file : jsonFilesOf(folder)) {
+        files->push_back(file.string());
+    }
+    return {[] {}, [files, threads] {
+                onThreads<ParseState>(
+                    threads, files->size(),
+                    [] { return ParseState{std::unique_ptr<Json::CharReader>(Json::CharReaderBuilder().newCharReader()), {}, {}}; },
+                    [&](ParseState& state, std::size_t i) {
+                        check(state.file.read((*files)[i].c_str()), "read");
+                        std::string errors;
+                        check(state.reader->parse(state.file.begin(), state.file.end(), &state.value, &errors) &&
+                                  !state.value.isNull(),
+                              "parse");
+                    });
             }};
+}
+
+// How many threads the project writer writes a save's files on.
+inline std::size_t writerThreads(std::size_t files)
+{
+    const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    return std::min({std::size_t{4}, hardware, std::max<std::size_t>(1, files / 256)});
+}
+
+// How many threads a one-file-per-object load reads and parses its files on: the loading one and
+// up to four reading ahead of it.
+inline std::size_t loaderThreads(std::size_t files)
+{
+    const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    return files < 512 ? 1 : std::min({std::size_t{5}, hardware, files / 256 + 1});
 }
 
 // The write references: each file's bytes written with stdio, or a document with jsoncpp's writer,
@@ -261,16 +402,17 @@ inline std::vector<FileBytes> contentsOf(const fs::path& folder)
     return contents;
 }
 
-inline Timed stdioWrite(const std::vector<FileBytes>& contents, const Scratch& target)
+inline Timed stdioWrite(const std::vector<FileBytes>& contents, const Scratch& target, std::size_t threads = 1)
 {
-    return {[&target] { target.clear(); }, [&contents, &target] {
-                for (const FileBytes& file : contents) {
+    return {[&target] { target.clear(); }, [&contents, &target, threads] {
+                onThreads<int>(threads, contents.size(), [] { return 0; }, [&](int&, std::size_t i) {
+                    const FileBytes& file = contents[i];
                     const std::string path = (target.path() / file.name).string();
                     std::FILE* out = std::fopen(path.c_str(), "wb");
                     check(out != nullptr, "open");
                     check(std::fwrite(file.bytes.data(), 1, file.bytes.size(), out) == file.bytes.size(), "fwrite");
                     check(std::fclose(out) == 0, "close");
-                }
+                });
             }};
 }
 
@@ -284,11 +426,91 @@ inline Timed jsoncppWrite(const Json::Value& document, const Scratch& target)
             }};
 }
 
-// Saves of the project make() builds, timed against the reference of the storage mode writing the
-// same bytes: stdio for one file per object, jsoncpp's writer for a single file. root keeps the
-// project last saved into folder; objects is how many objects the save wrote.
+// A figure of ours beside each of its references.
+struct Reference {
+    std::string name;
+    Timed timed;
+};
+
+struct Compared {
+    Cost ours;
+    std::vector<std::pair<std::string, Cost>> references;
+};
+
+inline Compared compare(int repeats, const Timed& ours, const std::vector<Reference>& references)
+{
+    std::vector<Timed> sides{ours};
+    for (const Reference& reference : references) {
+        sides.push_back(reference.timed);
+    }
+    const std::vector<Cost> medians = inTurn(repeats, sides);
+    Compared compared{medians[0], {}};
+    for (std::size_t i = 0; i < references.size(); ++i) {
+        compared.references.emplace_back(references[i].name, medians[i + 1]);
+    }
+    return compared;
+}
+
+inline void printRows(const std::string& work, int n, const Compared& compared)
+{
+    for (const auto& reference : compared.references) {
+        printRow(work, n, compared.ours, reference.second, reference.first);
+    }
+}
+
+// The references of writing what folder holds: stdio on one thread and on as many as the project
+// writer uses, or jsoncpp's writer of the single file's document. Each writes into target.
+struct WriteReferences {
+    std::vector<FileBytes> contents;
+    Json::Value document;
+    int objects = 0;
+};
+
+inline std::shared_ptr<WriteReferences> writeReferenceData(const fs::path& folder, EStorageMode mode)
+{
+    auto data = std::make_shared<WriteReferences>();
+    if (mode == eFilePerObject) {
+        data->contents = contentsOf(folder);
+        data->objects = static_cast<int>(jsonFilesOf(folder).size());
+    } else {
+        data->document = parseText(readWholeFile(folder / "project.json"));
+        data->objects = static_cast<int>(data->document["data"].size());
+    }
+    return data;
+}
+
+inline std::vector<Reference> writeReferences(const WriteReferences& data, EStorageMode mode, const Scratch& target)
+{
+    if (mode == eSingleFile) {
+        return {{"jsoncpp's writer of the same document", jsoncppWrite(data.document, target)}};
+    }
+    const std::size_t threads = writerThreads(data.contents.size());
+    std::vector<Reference> references{{"the same bytes, stdio, 1 thread", stdioWrite(data.contents, target)}};
+    if (threads > 1) {
+        references.push_back({"the same bytes, stdio, " + std::to_string(threads) + " threads",
+                              stdioWrite(data.contents, target, threads)});
+    }
+    return references;
+}
+
+// The read references of a folder: one reader's parse on one thread and, where the load reads
+// on several, one reader per thread on as many.
+inline std::vector<Reference> readReferences(const fs::path& folder, EStorageMode mode)
+{
+    std::vector<Reference> references{{"jsoncpp, one reader, 1 thread", parseAll(folder)}};
+    const std::size_t threads = mode == eFilePerObject ? loaderThreads(jsonFilesOf(folder).size()) : 1;
+    if (threads > 1) {
+        references.push_back(
+            {"jsoncpp, a reader per thread, " + std::to_string(threads) + " threads", parseAll(folder, threads)});
+    }
+    return references;
+}
+
+// Saves of the project make() builds, timed against the references of the storage mode writing
+// the same bytes. root keeps the project last saved into folder; objects is how many objects the
+// save wrote.
 struct SaveTimes {
-    Medians times;
+    Compared times;
     int objects = 0;
 };
 
@@ -297,26 +519,29 @@ SaveTimes timeSaves(int repeats, EStorageMode mode, const Scratch& folder, std::
 {
     const Timed ours{[&] {
                          folder.clear();
+                         root.reset();
                          root = make();
                      },
                      [&] { check(saveProject(*root, folder.text(), mode) == 0, "save"); }};
-    // The reference writes the bytes ours writes: a first save, untimed, gives them.
+    // The references write the bytes ours writes: a first save, untimed, gives them.
     ours.prepare();
     ours.work();
-
+    const std::shared_ptr<WriteReferences> data = writeReferenceData(folder.path(), mode);
     Scratch target("write-reference");
-    if (mode == eFilePerObject) {
-        const std::vector<FileBytes> contents = contentsOf(folder.path());
-        return {sideBySide(repeats, ours, stdioWrite(contents, target)), static_cast<int>(contents.size())};
-    }
-    const Json::Value document = parseText(readWholeFile(folder.path() / "project.json"));
-    return {sideBySide(repeats, ours, jsoncppWrite(document, target)), static_cast<int>(document["data"].size())};
+    return {compare(repeats, ours, writeReferences(*data, mode, target)), data->objects};
 }
 
-// What the reference of a save is, as the table names it.
-inline const char* saveReferenceName(EStorageMode mode)
+// A load of the project in folder, what was loaded destroyed inside the timed run, against the
+// read references. Loaded must hold what root holds, as `complete` checks.
+template <class Project, class Complete>
+Compared timeLoads(int repeats, EStorageMode mode, const Scratch& folder, const LumarekUniqueId& id, Complete complete)
 {
-    return mode == eSingleFile ? "jsoncpp's writer of the same document" : "the same bytes written with stdio";
+    const Timed ours{[] {}, [&] {
+                         auto loaded = std::make_unique<Project>();
+                         check(loadProject(*loaded, id, folder.text(), mode) == 0, "load");
+                         check(complete(*loaded), "all loaded");
+                     }};
+    return compare(repeats, ours, readReferences(folder.path(), mode));
 }
 
 // Prints the table's header, then measures each object count in both storage modes.

@@ -54,11 +54,11 @@ inline bool memberText(const Json::Value& object, const char* key, std::string& 
     return true;
 }
 
-// Finds the "data" of the owner's relationship entry for the member, under the member's key
-// lower-cased. 0 with data null when the owner has no entry for the member; 0 with data set when it
-// has one; otherwise the code reported through report(code, text): -9996 when the owner has no
-// relationships, -9995 when they or the entry are of another kind than an object or the entry has no
-// "data". data points into the context's cache.
+// Finds the "data" of the owner's relationship entry for the member, under the member's key lower-cased. 0
+// with data null when the owner has no entry for the member; 0 with data set when it has one; otherwise the
+// code reported through report(code, text): eErrorReadFailed when the owner has no relationships,
+// eErrorSyntax when they or the entry are of another kind than an object or the entry has no "data". data
+// points into the context's cache.
 template <class Report>
 int findRelationshipData(LoadContext& context, const PropertyDescriptor& descriptor, const LumarekUniqueId& ownerId,
                          Report report, const Json::Value*& data)

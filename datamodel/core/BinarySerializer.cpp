@@ -102,6 +102,7 @@ int BinarySerializer::writeDataFile(SaveContext& context, const std::string& own
     const std::string dataPath = joinPath(context.getFolder(), ownerId + ".file.lmk");
     const std::string textPath = joinPath(context.getFolder(), ownerId + ".file.lmk.txt");
     const std::string oldText = joinPath(folder, ownerId + ".file.lmk.txt");
+    const std::string oldFolder = folder;
 
     folder = context.getFolder();
     setStorageMode(context.getStorageMode());
@@ -122,12 +123,12 @@ int BinarySerializer::writeDataFile(SaveContext& context, const std::string& own
         return eOk;
     }
     if (!old.empty() && fileExists(old, std::string()) && !isNew() && !isSamePath(old, dataPath)) {
-        if (!copyFile(old, dataPath)) {
+        if (!copyFileOfFolder(old, oldFolder, dataPath)) {
             filePath = old;
             return reportMessage(messages, eErrorCopyFailed, MessageTexts::copyingFailedQuoted(old));
         }
         filePath = dataPath;
-        if (textCopies && fileExists(oldText, std::string()) && !copyFile(oldText, textPath)) {
+        if (textCopies && fileExists(oldText, std::string()) && !copyFileOfFolder(oldText, oldFolder, textPath)) {
             return reportMessage(messages, eErrorCopyFailed, MessageTexts::copyingFailedQuoted(oldText));
         }
     } else if (!old.empty() && !fileExists(old, std::string())) {

@@ -55,8 +55,13 @@ int ExternalFile::reportMessage(MessageLog* messages, int code, const std::strin
     return LumarekObject::reportMessage(messages, code, text.c_str(), "ExternalFile");
 }
 
-int ExternalFile::copySourceFile(MessageLog* messages)
+int ExternalFile::copySourceFile(MessageLog* messages) { return copySourceFrom(folder, messages); }
+
+int ExternalFile::copySourceFrom(const std::string& sourceFolder, MessageLog* messages)
 {
+    if (!isRepresentablePath(sourcePath)) {
+        return reportMessage(messages, eErrorCopyFailed, MessageTexts::pathNotUtf8(sourcePath));
+    }
     if (isSamePath(sourcePath, filePath)) {
         return eOk;
     }
@@ -64,7 +69,7 @@ int ExternalFile::copySourceFile(MessageLog* messages)
         reportMessage(messages, eWarningFileNotFound, MessageTexts::externalFileNotFound(sourcePath));
         return eOk;
     }
-    if (!copyFile(sourcePath, filePath)) {
+    if (!copyFileOfFolder(sourcePath, sourceFolder, filePath)) {
         return reportMessage(messages, eErrorCopyFailed, MessageTexts::copyingFailed(sourcePath));
     }
     return eOk;
@@ -75,6 +80,7 @@ int ExternalFile::write(const PropertyDescriptor& descriptor, SaveContext& conte
                         const std::uint8_t* dataFileFlag)
 {
     const std::uint32_t flags = saveFlags & ~1u;
+    const std::string sourceFolder = folder;
     if (!beginWrite(flags, context)) {
         return eOk;
     }
@@ -85,7 +91,7 @@ int ExternalFile::write(const PropertyDescriptor& descriptor, SaveContext& conte
     if (code != eOk) {
         return code;
     }
-    const int copied = copySourceFile(messages);
+    const int copied = copySourceFrom(sourceFolder, messages);
     if (copied == eOk) {
         sourcePath = filePath;
     }

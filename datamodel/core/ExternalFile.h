@@ -28,11 +28,16 @@ public:
     void setSourcePath(const std::string& path) override;
 
     // Copies sourcePath onto filePath unless they are the same file. 0 (also when the source is
-    // missing, with a warning) or -9980.
+    // missing, with a warning) or eErrorCopyFailed. A source in the folder last read from or written
+    // to is copied only as one of that folder's own regular files, never through a link.
     int copySourceFile(MessageLog* messages);
     int reportMessage(MessageLog* messages, int code, const std::string& text);
 
     std::string sourcePath;
+
+private:
+    // copySourceFile for a source that may be a file of the given folder.
+    int copySourceFrom(const std::string& sourceFolder, MessageLog* messages);
 };
 
 } // namespace LumarekDataModel

@@ -51,6 +51,7 @@ int ExternalSerializer::write(const PropertyDescriptor& descriptor, SaveContext&
                               const std::uint8_t* dataFileFlag)
 {
     const std::uint32_t flags = saveFlags & ~1u;
+    const std::string oldFolder = folder;
     if (!beginWrite(flags, context)) {
         return eOk;
     }
@@ -69,7 +70,7 @@ int ExternalSerializer::write(const PropertyDescriptor& descriptor, SaveContext&
         reportMessage(messages, eWarningFileNotFound, MessageTexts::externalFileNotFoundQuoted(old));
         return eOk;
     }
-    if (!isSamePath(old, filePath) && !copyFile(old, filePath)) {
+    if (!isSamePath(old, filePath) && !copyFileOfFolder(old, oldFolder, filePath)) {
         return reportMessage(messages, eErrorCopyFailed, MessageTexts::copyingFailedQuoted(old));
     }
     return eOk;

@@ -4,8 +4,14 @@
 
 #include "datamodel/core/ValueConversions.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/TextEncoding.h"
 
 namespace LumarekDataModel {
+
+bool isRepresentablePath(const std::string& path)
+{
+    return path.find('\0') == std::string::npos && Ks::OS::isUtf8(path);
+}
 
 std::string joinPath(const std::string& folder, const std::string& name)
 {
@@ -17,6 +23,9 @@ std::string joinPath(const std::string& folder, const std::string& name)
 bool fileExists(const std::string& path, const std::string& name)
 {
     std::string full = name.empty() ? path : joinPath(path, name);
+    if (!isRepresentablePath(full)) {
+        return false;
+    }
     std::replace(full.begin(), full.end(), '/', '\\');
     const std::wstring wide = utf8ToWide(full);
     if (!Ks::OS::pathExists(wide)) {
@@ -54,15 +63,23 @@ bool isSameFolderText(const std::string& a, const std::string& b)
 
 bool isSamePath(const std::string& a, const std::string& b)
 {
-    return a == b || Ks::OS::isSameFile(utf8ToWide(a), utf8ToWide(b));
+    return a == b
+        || (isRepresentablePath(a) && isRepresentablePath(b) && Ks::OS::isSameFile(utf8ToWide(a), utf8ToWide(b)));
 }
 
-bool isRegularFileInFolder(const std::string& path, const std::string& folder)
+namespace {
+
+// The name of the path when the path stands directly in the folder (by text); false otherwise.
+bool nameInFolder(const std::string& path, const std::string& folder, std::string& name)
 {
-    return Ks::OS::isRegularFileInside(utf8ToWide(path), utf8ToWide(folder.empty() ? std::string(".") : folder));
+    const PathParts parts = splitPath(path);
+    const bool sameFolder = parts.folder.empty() ? folder.empty() : isSameFolderText(parts.folder, folder);
+    name = parts.name + parts.extension;
+    return sameFolder && !name.empty();
 }
 
-bool copyFile(const std::string& source, const std::string& target)
+// The target of a copy: onto an existing folder the file keeps its name and extension.
+std::string copyDestination(const std::string& source, const std::string& target)
 {
     std::string destination(target);
     if (isDirectory(destination)) {
@@ -70,11 +87,47 @@ bool copyFile(const std::string& source, const std::string& target)
         ensureTrailingSeparator(destination, 0);
         destination += parts.name + parts.extension;
     }
+    return destination;
+}
+
+} // namespace
+
+bool isRegularFileInFolder(const std::string& path, const std::string& folder)
+{
+    std::string name;
+    if (!isRepresentablePath(path) || !isRepresentablePath(folder) || !nameInFolder(path, folder, name)) {
+        return false;
+    }
+    return Ks::OS::OpenFolder(folder).entry(name) == Ks::OS::OpenFolder::Entry::eRegularFile;
+}
+
+bool copyFile(const std::string& source, const std::string& target)
+{
+    const std::string destination = copyDestination(source, target);
+    if (!isRepresentablePath(source) || !isRepresentablePath(destination)) {
+        return false;
+    }
     return Ks::OS::copyFile(utf8ToWide(source), utf8ToWide(destination));
+}
+
+bool copyFileOfFolder(const std::string& source, const std::string& folder, const std::string& target)
+{
+    std::string name;
+    if (!nameInFolder(source, folder, name)) {
+        return copyFile(source, target);
+    }
+    const std::string destination = copyDestination(source, target);
+    if (!isRepresentablePath(source) || !isRepresentablePath(folder) || !isRepresentablePath(destination)) {
+        return false;
+    }
+    return Ks::OS::OpenFolder(folder).copyFileTo(name, utf8ToWide(destination));
 }
 
 bool isDirectory(const std::string& path)
 {
+    if (!isRepresentablePath(path)) {
+        return false;
+    }
     std::string systemPath(path);
     std::replace(systemPath.begin(), systemPath.end(), '\\', '/');
     return Ks::OS::isDirectory(utf8ToWide(systemPath));
@@ -103,6 +156,9 @@ std::vector<std::string> listDirectory(const std::string& folder)
     std::string prefix(folder);
     ensureTrailingSeparator(prefix, 0);
     std::vector<std::string> paths;
+    if (!isRepresentablePath(folder)) {
+        return paths;
+    }
     for (const std::wstring& name : Ks::OS::listDirectory(utf8ToWide(folder))) {
         paths.push_back(prefix + wideToUtf8(name));
     }
@@ -111,7 +167,7 @@ std::vector<std::string> listDirectory(const std::string& folder)
 
 bool deleteFile(const std::string& path)
 {
-    return Ks::OS::deleteFile(utf8ToWide(path));
+    return isRepresentablePath(path) && Ks::OS::deleteFile(utf8ToWide(path));
 }
 
 } // namespace LumarekDataModel

@@ -8,6 +8,11 @@ namespace LumarekDataModel {
 // The data model's file operations. Paths are UTF-8 texts joined with backslashes; each operation
 // converts its path with utf8ToWide for the operating-system layer.
 
+// Whether a path text can name a file of the system: UTF-8 throughout, without a NUL. Any other
+// text would reach the system as another path (U+FFFD in place of the bytes, or cut at the NUL), so
+// every operation below refuses it as it refuses a missing file.
+bool isRepresentablePath(const std::string& path);
+
 // The folder, a backslash unless the folder is empty or ends with a backslash or slash, the name.
 std::string joinPath(const std::string& folder, const std::string& name);
 
@@ -21,12 +26,18 @@ bool isSameFolderText(const std::string& a, const std::string& b);
 
 // True for equal texts, or when both name one existing entry.
 bool isSamePath(const std::string& a, const std::string& b);
-// True when the path, links resolved, is a regular file inside the folder, links resolved too.
+// True when the path is one of the folder's own regular files: directly in the folder (by text),
+// and a regular file itself, not a link to one. Nothing else is taken as a file of the folder.
 bool isRegularFileInFolder(const std::string& path, const std::string& folder);
 
 // Copies the source onto the target, replacing it; onto an existing folder the file keeps its
 // name and extension. False when either cannot be opened or the write fails.
 bool copyFile(const std::string& source, const std::string& target);
+// As copyFile for a source that may be a file of the folder: when the source's folder is that
+// folder (by text), it is read as one of the folder's own regular files, with no link followed
+// and checked on the open file, so a file put in its place meanwhile is not copied. A source
+// elsewhere is one the caller named and is copied as copyFile does.
+bool copyFileOfFolder(const std::string& source, const std::string& folder, const std::string& target);
 
 bool isDirectory(const std::string& path);
 

@@ -29,17 +29,19 @@ const Json::Value& nullValue()
 }
 
 // 0 when the folder holds the file as one of its own regular files, -9994 when it holds no such
-// name, -9996 when the entry is of another kind. A link leading out of the folder, a FIFO or a device
-// is not a file of this project.
-int askSystemForFile(const std::string& folder, const std::string& name)
+// name, -9996 when the entry is of another kind. A link, a FIFO or a device is not a file of this
+// project: a link is never followed, wherever it leads.
+int askSystemForFile(LoadContext& context, const std::string& name)
 {
-    if (!fileExists(folder, name)) {
-        return eErrorObjectFileNotFound;
-    }
-    if (!isRegularFileInFolder(joinPath(folder, name), folder)) {
+    if (!context.isFolderUsable()) {
         return eErrorReadFailed;
     }
-    return eOk;
+    switch (context.openFolder().entry(name)) {
+    case Ks::OS::OpenFolder::Entry::eAbsent: return eErrorObjectFileNotFound;
+    case Ks::OS::OpenFolder::Entry::eRegularFile: return eOk;
+    case Ks::OS::OpenFolder::Entry::eOther: break;
+    }
+    return eErrorReadFailed;
 }
 
 // As askSystemForFile, answered from the folder's listing where it knows the name.
@@ -50,31 +52,31 @@ int checkFile(LoadContext& context, const std::string& name)
     case LoadContext::Listed::ePlainFile: return eOk;
     case LoadContext::Listed::eUnknown: break;
     }
-    return askSystemForFile(context.getFolder(), name);
+    return askSystemForFile(context, name);
 }
 
-// Parses a file that checkFile let through. A file that cannot be read after all is checked
-// with the system again, so an entry changed since the listing answers as it would have.
-std::pair<int, Json::Value> readCheckedFile(const std::string& folder, const std::string& name)
+// Parses a file that checkFile let through, opened without following a link and checked on the
+// open file, so an entry swapped since the check is not read through. A file that cannot be read
+// after all is checked with the system again, so that it answers as it would have.
+std::pair<int, Json::Value> readCheckedFile(LoadContext& context, const std::string& name)
 {
-    auto file = readJsonFile(joinPath(folder, name));
-    if (file.first == eErrorCannotLoad) {
-        const int found = askSystemForFile(folder, name);
-        file.first = found != eOk ? found : eErrorCannotLoad;
+    std::string content;
+    if (!context.openFolder().readFile(name, content)) {
+        const int found = askSystemForFile(context, name);
+        return {found != eOk ? found : eErrorCannotLoad, Json::Value()};
     }
-    return file;
+    return parseJsonText(content.data(), content.data() + content.size());
 }
 
 // Reads an object file and its relationships file into one object JSON; no cache involved.
 int loadObjectJson(LoadContext& context, const std::string& id, Json::Value& object)
 {
-    const std::string& folder = context.getFolder();
     const std::string objectFile = id + ".json";
     const int found = checkFile(context, objectFile);
     if (found != eOk) {
         return found;
     }
-    auto file = readCheckedFile(folder, objectFile);
+    auto file = readCheckedFile(context, objectFile);
     if (file.first == eErrorObjectFileNotFound) {
         return eErrorObjectFileNotFound;
     }
@@ -99,7 +101,7 @@ int loadObjectJson(LoadContext& context, const std::string& id, Json::Value& obj
         return eErrorReadFailed;
     }
     if (relationshipsFound == eOk) {
-        auto relationships = readCheckedFile(folder, relationshipsFile);
+        auto relationships = readCheckedFile(context, relationshipsFile);
         if (relationships.first == eErrorObjectFileNotFound) {
             relationships.first = eOk;
         } else if (relationships.first != eOk) {
@@ -250,6 +252,7 @@ LoadContext& LoadContext::operator=(LoadContext&& other) noexcept
     converted = other.converted;
     loadPath = std::move(other.loadPath);
     shortcuts_ = std::move(other.shortcuts_);
+    ahead_ = AheadLink();
     parsed_ = std::move(other.parsed_);
     readNesting_ = other.readNesting_;
     made_ = other.made_;
@@ -257,6 +260,8 @@ LoadContext& LoadContext::operator=(LoadContext&& other) noexcept
     listingTaken_ = other.listingTaken_;
     listingUsable_ = other.listingUsable_;
     listing_ = std::move(other.listing_);
+    openFolder_ = std::move(other.openFolder_);
+    openFolderText_ = std::move(other.openFolderText_);
     return *this;
 }
 
@@ -368,18 +373,26 @@ int LoadContext::findObjectJson(const LumarekUniqueId& id, const Json::Value*& o
         return eErrorInvalidObjectId;
     }
     Json::Value object;
-    try {
-        const int code = loadObjectJson(*this, text, object);
-        if (code != eOk) {
-            return code;
-        }
-    } catch (const Json::Exception&) {
-        return eErrorSyntax;
+    int code = eOk;
+    if (ahead_.source == nullptr || !ahead_.source->take(text, code, object)) {
+        code = readObjectFiles(text, object);
+    }
+    if (code != eOk) {
+        return code;
     }
     const auto stored = jsonCache.emplace_hint(cached, text, std::move(object));
     out = &stored->second;
     shortcuts_.remember(text, out);
     return eOk;
+}
+
+int LoadContext::readObjectFiles(const std::string& id, Json::Value& object)
+{
+    try {
+        return loadObjectJson(*this, id, object);
+    } catch (const Json::Exception&) {
+        return eErrorSyntax;
+    }
 }
 
 void LoadContext::indexCache() { shortcuts_.index(jsonCache); }
@@ -437,7 +450,7 @@ const std::unordered_map<std::string, bool>* LoadContext::folderListing()
         listingTaken_ = true;
         std::vector<Ks::OS::DirectoryEntryUtf8> entries;
         // Without a folder, file names are joined as joinPath does it: the system is asked.
-        listingUsable_ = !folder.empty() && Ks::OS::listDirectoryEntriesUtf8(folder, entries);
+        listingUsable_ = !folder.empty() && openFolder().listEntriesUtf8(entries);
         listing_.reserve(entries.size());
         // Of names that read alike (bytes that are no UTF-8 become U+FFFD) the first listed is kept.
         for (Ks::OS::DirectoryEntryUtf8& entry : entries) {
@@ -446,6 +459,17 @@ const std::unordered_map<std::string, bool>* LoadContext::folderListing()
     }
     return listingUsable_ ? &listing_ : nullptr;
 }
+
+const Ks::OS::OpenFolder& LoadContext::openFolder()
+{
+    if (openFolder_ == nullptr || openFolderText_ != folder) {
+        openFolder_ = std::make_shared<const Ks::OS::OpenFolder>(folder);
+        openFolderText_ = folder;
+    }
+    return *openFolder_;
+}
+
+bool LoadContext::isFolderUsable() const { return isRepresentablePath(folder); }
 
 LoadContext::Listed LoadContext::findInListing(const std::string& name)
 {

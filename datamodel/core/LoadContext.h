@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -15,6 +16,10 @@
 #include "datamodel/core/LumarekJson.h"
 #include "datamodel/core/LumarekUniqueId.h"
 #include "datamodel/core/ObjectStates.h"
+
+namespace Ks::OS {
+class OpenFolder;
+}
 
 namespace LumarekDataModel {
 
@@ -39,11 +44,26 @@ public:
 
     // The object JSON of the id, read once and then served from the cache. 0 with a copy in out;
     // otherwise a code (-9968 undefined id, -9972 single file and not cached, -9978 invalid id,
-    // -9994 no file, -9996 unreadable file, -9995 no usable "data" element 0) and out unchanged.
+    // -9994 no file, -9996 unreadable file (a link, a FIFO, a folder whose text is no UTF-8), -9995
+    // no usable "data" element 0) and out unchanged.
     // The id is validated before any file is touched. Reports nothing.
     int getObjectJson(const LumarekUniqueId& id, LumarekJson& out);
     // As getObjectJson, but out points at the cached JSON instead of a copy.
     int findObjectJson(const LumarekUniqueId& id, const Json::Value*& out);
+    // The id's object JSON read from its files as a look-up that misses the cache reads it, with
+    // the same codes, the cache left alone. Once folderListing() was taken, several threads may
+    // call it at once.
+    int readObjectFiles(const std::string& id, Json::Value& object);
+    // Object JSON read ahead of the look-ups, asked by a look-up that misses the cache before it
+    // reads the files itself: take() answers false when it does not hold the id, else gives the
+    // code and JSON that reading the files gave, once. Set by whoever reads ahead, for as long as it
+    // reads; a copied or moved context starts without one.
+    class AheadSource {
+    public:
+        virtual ~AheadSource() = default;
+        virtual bool take(const std::string& id, int& code, Json::Value& object) = 0;
+    };
+    void setAheadSource(AheadSource* source) { ahead_.source = source; }
     // Makes finding the entries now in jsonCache cheaper; what is added later is found as before.
     void indexCache();
     // Given by the creator once jsonCache is filled: its values in the order they were parsed, and
@@ -107,6 +127,12 @@ public:
     // The listing findInListing answers from (name, whether a regular file itself), taken now if it
     // was not yet; null when the folder cannot be listed.
     const std::unordered_map<std::string, bool>* folderListing();
+    // The folder held open for this context's files, opened at the first use (again when folder
+    // was changed since): they are read relative to it, with no link followed.
+    const Ks::OS::OpenFolder& openFolder();
+    // False when the folder's text is no UTF-8 (or holds a NUL): it names no folder of the system,
+    // and every file looked up in it answers -9996.
+    bool isFolderUsable() const;
 
 private:
     // Ways to an entry of jsonCache quicker than the map's own walk, asked before it: the last few
@@ -147,6 +173,18 @@ private:
     };
     Shortcuts shortcuts_;
 
+    struct AheadLink {
+        AheadLink() = default;
+        AheadLink(const AheadLink&) noexcept {}
+        AheadLink& operator=(const AheadLink&) noexcept
+        {
+            source = nullptr;
+            return *this;
+        }
+        AheadSource* source = nullptr;
+    };
+    AheadLink ahead_;
+
     // What setParsedOrder was given. Its pointers lead into this context's own map: a copy starts
     // without them, a move takes them along with the map's entries.
     class ParsedOrder {
@@ -173,6 +211,9 @@ private:
     std::size_t made_ = 0;
     bool overBudget_ = false;
 
+    // Shared by copies of the context: the same folder, opened once.
+    std::shared_ptr<const Ks::OS::OpenFolder> openFolder_;
+    std::string openFolderText_;
     bool listingTaken_ = false;
     bool listingUsable_ = false;
     std::unordered_map<std::string, bool> listing_; // name, whether a regular file itself

@@ -2,14 +2,11 @@
 
 namespace LumarekDataModel {
 
-LumarekJson::LumarekJson() : owned_(std::make_unique<Json::Value>()), value_(owned_.get()) {}
+LumarekJson::LumarekJson() : value_(&owned_) {}
 
-LumarekJson::LumarekJson(const Json::Value& value) : owned_(std::make_unique<Json::Value>(value)), value_(owned_.get()) {}
+LumarekJson::LumarekJson(const Json::Value& value) : owned_(value), value_(&owned_) {}
 
-LumarekJson::LumarekJson(const LumarekJson& other)
-    : owned_(std::make_unique<Json::Value>(*other.value_)), value_(owned_.get())
-{
-}
+LumarekJson::LumarekJson(const LumarekJson& other) : owned_(*other.value_), value_(&owned_) {}
 
 LumarekJson::LumarekJson(const Json::Value& value, View) : value_(const_cast<Json::Value*>(&value)) {}
 
@@ -20,13 +17,11 @@ LumarekJson& LumarekJson::operator=(const LumarekJson& other)
     if (this == &other) {
         return *this;
     }
-    // Assigning to a view gives it a value of its own: the viewed value is not written through.
-    if (!owned_) {
-        owned_ = std::make_unique<Json::Value>(*other.value_);
-        value_ = owned_.get();
-    } else {
-        *value_ = *other.value_;
-    }
+    // Assigning to a view gives it a value of its own: the viewed value is not written through. The
+    // copy is made before the old value goes, as the other may view a part of it.
+    Json::Value copy(*other.value_);
+    owned_.swap(copy);
+    value_ = &owned_;
     return *this;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include <json/value.h>
@@ -44,7 +43,9 @@ private:
     struct View {};
     LumarekJson(const Json::Value& value, View);
 
-    std::unique_ptr<Json::Value> owned_; // empty for a view
+    // Held in place rather than on the heap: every object carries two of these, most of them null,
+    // and a heap block each would cost more than the value.
+    Json::Value owned_; // null for a view
     Json::Value* value_;
 };
 

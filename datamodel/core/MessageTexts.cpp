@@ -3,6 +3,7 @@
 #include "datamodel/core/LoadContext.h"
 
 #include "datamodel/core/LumarekVersion.h"
+#include "platform/os/TextEncoding.h"
 
 namespace LumarekDataModel::MessageTexts {
 
@@ -154,6 +155,29 @@ std::string relationshipCycle(const std::string& id)
 std::string readFailed(const std::string& id, const std::string& what)
 {
     return "Cannot read object \"" + id + "\": " + what;
+}
+
+std::string pathNotUtf8(const std::string& path)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string shown;
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        // The longest piece from here that is UTF-8 is kept as it is; the byte after it is shown.
+        std::size_t length = 1;
+        const auto lead = static_cast<unsigned char>(path[pos]);
+        const std::size_t wanted = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (lead != 0 && pos + wanted <= path.size() && Ks::OS::isUtf8(path.substr(pos, wanted))) {
+            length = wanted;
+            shown.append(path, pos, length);
+        } else {
+            shown += "\\x";
+            shown += kDigits[lead >> 4];
+            shown += kDigits[lead & 0xF];
+        }
+        pos += length;
+    }
+    return "Path is no UTF-8 text and names no file: " + shown;
 }
 
 std::string relationshipsTooDeep(const std::string& id)

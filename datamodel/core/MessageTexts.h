@@ -9,19 +9,19 @@ namespace LumarekDataModel::MessageTexts {
 // The texts that reading and writing report, in one place so that every reporter words them alike.
 // The version quoted is the library's own (getLibraryVersion).
 
-// 3: unknown attributes or relationships kept with the object; names joined with ", ".
+// eInfoUnknownData: unknown attributes or relationships kept with the object; names joined with ", ".
 std::string unknownProperties(const std::string& type, const std::vector<std::string>& names, const std::string& id);
-// 3: an enumeration text that the enumeration does not know.
+// eInfoUnknownData: an enumeration text that the enumeration does not know.
 std::string unknownEnumValue(const std::string& property, const std::string& text, const std::string& id);
-// 3: the enumeration keeps no more unknown texts; the member keeps its previous value.
+// eInfoUnknownData: the enumeration keeps no more unknown texts; the member keeps its previous value.
 std::string unknownEnumValueNotKept(const std::string& property, const std::string& text, const std::string& id);
-// 3: a related object of an unknown type, loaded as the element type.
+// eInfoUnknownData: a related object of an unknown type, loaded as the element type.
 std::string unknownTypeLoadedAs(const std::string& type, const std::string& id, const std::string& elementType,
                                 const std::string& ownerId);
-// 1000: a related object of an unknown type that could not be kept.
+// eWarningUnknownType: a related object of an unknown type that could not be kept.
 std::string unknownTypeSkipped(const std::string& type, const std::string& id, const std::string& ownerId);
 
-// 1001
+// eWarningFileNotFound
 std::string externalFileNotFound(const std::string& path);       // copied-in external file
 std::string externalFileNotFoundQuoted(const std::string& path); // serialized external file
 std::string binaryFileNotFound(const std::string& path);
@@ -29,30 +29,30 @@ std::string cannotFind(const std::string& name, const std::string& path); // dat
 // A data file that is a link leading out of the project folder, a FIFO or a device: not used.
 std::string notRegularFileInFolder(const std::string& name, const std::string& path);
 
-// -10000
+// eErrorCannotCreateObject
 std::string cannotCreateObject(const std::string& type);
-// -9996
+// eErrorReadFailed
 std::string cannotFindRelationships(const std::string& ownerId);
-// -9995
+// eErrorSyntax
 std::string incorrectRelationshipsSyntax(const std::string& ownerId);
 std::string relationshipsDataNotArray(const std::string& ownerId);
 std::string relationshipsDataMissingIdOrType(const std::string& ownerId);
-// -9989, -9988
+// eErrorCannotLoad, eErrorCannotSave
 std::string binarySerializerCannotBeLoaded();
 std::string binarySerializerCannotBeSaved();
-// -9987: object arrays quote the type with ', object pointers with ".
+// eErrorTypeMismatch: object arrays quote the type with ', object pointers with ".
 std::string typeMismatchInArray(const std::string& type);
 std::string typeMismatchInPointer(const std::string& type);
-// -9980
+// eErrorCopyFailed
 std::string copyingFailed(const std::string& path);       // copied-in external file
 std::string copyingFailedQuoted(const std::string& path); // serialized external file, binary file
-// -9978
+// eErrorInvalidObjectId
 std::string invalidObjectId(const std::string& id);
-// -9978, -9975, -9974 and member failures on read: "<object id>: <property>".
+// eErrorInvalidObjectId, eErrorIntegerValue, eErrorNotANumber and member failures on read: "<object id>: <property>".
 std::string propertyError(const std::string& objectId, const std::string& property);
-// -9976
+// eErrorProjectNotFullyLoaded
 std::string projectNotFullyLoaded();
-// -9971
+// eErrorEmptyPath
 std::string emptyRelationshipPath();
 std::string emptyJsonPath();
 
@@ -64,21 +64,24 @@ std::string cannotLoadObject(const std::string& path); // the folder joined with
 std::string cannotSaveMember(const std::string& id);
 std::string cannotSerializeObject(const std::string& id);
 
-// -9995: an extension or data-file name from a file that is not one plain file name.
+// eErrorSyntax: an extension or data-file name from a file that is not one plain file name.
 std::string invalidDataFileName(const std::string& name);
-// -9995: JSON of a kind the reader cannot use ("<object id>: <what>" plus the JSON library's text).
+// eErrorSyntax: JSON of a kind the reader cannot use ("<object id>: <what>" plus the JSON library's text).
 std::string malformedJson(const std::string& objectId, const std::string& what);
-// -9990: a relationship that leads back to an object whose relationships are being loaded.
+// eErrorRelationshipCycle: a relationship that leads back to an object whose relationships are being loaded.
 std::string relationshipCycle(const std::string& id);
-// -9995: related objects nested deeper than a load follows.
+// eErrorSyntax: related objects nested deeper than a load follows.
 std::string relationshipsTooDeep(const std::string& id);
-// -9984: a load that would make more objects than its bound (LoadContext::madeBound).
+// eErrorLoadTooLarge: a load that would make more objects than its bound (LoadContext::madeBound).
 std::string loadTooLarge(const std::string& id, std::size_t bound);
-// -9988: objects nested deeper than a load follows are not saved.
+// eErrorCannotSave: objects nested deeper than a load follows are not saved.
 std::string nestedTooDeeplyToSave(const std::string& id);
-// -9996: no thread with a large stack for a deep read or write.
+// eErrorReadFailed (a read), eErrorCannotSave (a save): no thread with a large stack for a deep level.
 std::string noStackForDeepLevel(const std::string& id);
-// -9996: a read ended by a failure of the system (memory, a stream).
+// eErrorReadFailed: a read ended by a failure of the system (memory, a stream).
 std::string readFailed(const std::string& id, const std::string& what);
+// -9996 (a load), -9988 (a save), -9980 (a copy): a path whose text is no UTF-8 or holds a NUL, so
+// that it names no file of the system. The path is shown with each such byte as \xHH.
+std::string pathNotUtf8(const std::string& path);
 
 } // namespace LumarekDataModel::MessageTexts

@@ -444,6 +444,10 @@ LumarekDateTime currentUtcDateTime()
 
 int compareFiles(const std::string& pathA, const std::string& pathB)
 {
+    // A path that is no UTF-8 would compare the file its U+FFFD form names.
+    if (!Ks::OS::isUtf8(pathA) || !Ks::OS::isUtf8(pathB)) {
+        return 2;
+    }
     switch (Ks::OS::compareFiles(utf8ToWide(pathA), utf8ToWide(pathB))) {
     case Ks::OS::FileComparison::eSame: return 0;
     case Ks::OS::FileComparison::eDifferent: return 4;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <json/value.h>
@@ -10,6 +11,7 @@
 #include "datamodel/core/LumarekDateTime.h"
 #include "datamodel/core/LumarekUniqueId.h"
 #include "datamodel/core/LumarekVersion.h"
+#include "datamodel/enums/LumarekEnum.h"
 
 namespace LumarekDataModel {
 
@@ -27,6 +29,14 @@ void appendEscapedJsonString(std::string& out, const std::string& text);
 void appendEscapedJsonString(std::string& out, const char* text, std::size_t size);
 void appendQuotedJsonString(std::string& out, const std::string& text);
 void appendQuotedJsonString(std::string& out, const char* text, std::size_t size);
+
+// The JSON text of an enumeration element of a value array: its name (or kept text) quoted,
+// "" for a value with neither.
+template <class E>
+std::enable_if_t<std::is_base_of<LumarekEnum, E>::value, std::string> elementToJsonText(const E& element)
+{
+    return quoteJsonString(element.toString(true));
+}
 
 // The pieces between separators, as successive lines of a stream: an empty text gives none, a
 // final separator gives no empty last piece, two separators in a row give an empty piece.
@@ -74,11 +84,11 @@ struct JsonValueResult {
     T value;
 };
 
-// One JSON value as a typed value. int, int64_t, bool and std::string use the JSON library's own
-// conversion, which throws on values it cannot convert. double: null gives not-a-number, numbers and
-// booleans their value, anything else -9974 and 0. float: as double, and an empty array or object
-// also gives not-a-number. LumarekUniqueId: always code 0; the text when it is a valid id or the
-// undefined id, else a new id.
+// One JSON value as a typed value. int, int64_t, bool and std::string use the JSON library's own conversion,
+// which throws on values it cannot convert. double: null gives not-a-number, numbers and booleans their
+// value, anything else eErrorNotANumber and 0. float: as double, and an empty array or object also gives
+// not-a-number. LumarekUniqueId: always code 0; the text when it is a valid id or the undefined id, else a
+// new id.
 template <typename T>
 JsonValueResult<T> readJsonValue(const Json::Value& value);
 
@@ -90,7 +100,7 @@ template <> JsonValueResult<double> readJsonValue<double>(const Json::Value& val
 template <> JsonValueResult<float> readJsonValue<float>(const Json::Value& value);
 template <> JsonValueResult<LumarekUniqueId> readJsonValue<LumarekUniqueId>(const Json::Value& value);
 
-// The code for a JSON file that did not parse: -9975 when a line of the parser's error text ends
+// The code for a JSON file that did not parse: eErrorIntegerValue when a line of the parser's error text ends
 // with "is not a number.", else -9995.
 int jsonParseErrorCode(const std::string& parserErrors);
 

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "datamodel/core/ValueConversions.h"
+
 namespace LumarekDataModel {
 
 namespace {

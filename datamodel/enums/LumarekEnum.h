@@ -3,10 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <type_traits>
 #include <vector>
-
-#include "datamodel/core/ValueConversions.h"
 
 namespace LumarekDataModel {
 
@@ -95,13 +92,5 @@ protected:
     bool fromStringWith(const LumarekEnumInfo& info, const LumarekEnumNameTable& names, const char* text,
                         bool keepUnknown);
 };
-
-// The JSON text of an enumeration element of a value array: its name (or kept text) quoted,
-// "" for a value with neither.
-template <class E>
-std::enable_if_t<std::is_base_of<LumarekEnum, E>::value, std::string> elementToJsonText(const E& element)
-{
-    return quoteJsonString(element.toString(true));
-}
 
 } // namespace LumarekDataModel

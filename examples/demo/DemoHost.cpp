@@ -127,8 +127,8 @@ void unloadAddIn(const LoadedAddIn& loaded)
 TextIteration initialState()
 {
     TextIteration state;
-    state.jobStatus = 2;
-    state.iterationState = 0;
+    state.jobStatus = SDK::eJobUsable;
+    state.iterationState = SDK::eIterationNotFinal;
     return state;
 }
 
@@ -157,10 +157,10 @@ MorvaneTesting::JobScript demoJob()
 
 const char* stateText(const TextIteration& iteration)
 {
-    if (iteration.jobStatus == 1) {
+    if (SDK::hasFailed(iteration.jobStatus)) {
         return "failed";
     }
-    return iteration.iterationState == 2 ? "final" : "not final";
+    return SDK::isFinal(iteration.iterationState) ? "final" : "not final";
 }
 
 // Prints every iteration the add-in caches and every change of its state as it happens, and the
@@ -335,9 +335,9 @@ void summariseSolvers(const JobController& controller, Checks& checks)
         const std::uint64_t valid = handler->get().getIterationCount().value_or(0);
         const TextIteration last = handler->get().getLastSolverIteration();
         std::string outcome;
-        if (last.jobStatus == 1) {
+        if (SDK::hasFailed(last.jobStatus)) {
             outcome = "failed at iteration " + std::to_string(last.iteration);
-        } else if (last.iterationState == 2) {
+        } else if (SDK::isFinal(last.iterationState)) {
             outcome = "completed, every iteration final";
         } else {
             outcome = "time limit passed with iteration " + std::to_string(last.iteration) + " not final";

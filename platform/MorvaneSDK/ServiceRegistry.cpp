@@ -17,8 +17,10 @@ struct Bindings
 
 Bindings& bindings()
 {
-    static Bindings instance;
-    return instance;
+    // Never destroyed: an add-in's shutdown among the exit handlers still asks for its service
+    // when a poll comes back.
+    static Bindings* const instance = new Bindings();
+    return *instance;
 }
 
 } // namespace

@@ -6,8 +6,10 @@ namespace Ks {
 
 ICloudBrowser& ICloudBrowser::get()
 {
-    static ICloudBrowser browser;
-    return browser;
+    // Never destroyed: an add-in's shutdown among the exit handlers still builds service clients
+    // from the settings.
+    static ICloudBrowser* const browser = new ICloudBrowser();
+    return *browser;
 }
 
 std::string ICloudBrowser::clientSettings() const

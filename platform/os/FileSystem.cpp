@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,7 +15,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/os/TextEncoding.h"
@@ -29,7 +32,9 @@ bool statPath(const std::wstring& path, struct stat& status)
     return !systemPath.empty() && ::stat(systemPath.c_str(), &status) == 0;
 }
 
-std::atomic<std::uint64_t> gReadSizeLimit{std::uint64_t(1) << 30};
+std::atomic<std::uint64_t> gReadSizeLimit{std::uint64_t(64) << 20};
+// A copy holds nothing in memory: its bound only stops a file without end.
+constexpr std::uint64_t kCopySizeLimit = std::uint64_t(1) << 30;
 
 class FileDescriptor {
 public:
@@ -49,18 +54,25 @@ public:
         fd_ = -1;
         return fd;
     }
+    void reset(int fd)
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
 
 private:
     int fd_;
 };
 
-// Opens without blocking on a FIFO or a device, then keeps only a regular file within the bound.
-int openRegularForReading(const std::string& systemPath, std::uint64_t& size)
+// Opened without blocking on a FIFO or a device; the kind is told by the open file afterwards.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// Keeps an opened file only when it is a regular file within the bound.
+int keepRegularForReading(int opened, std::uint64_t& size, std::uint64_t limit = gReadSizeLimit.load())
 {
-    if (systemPath.empty()) {
-        return -1;
-    }
-    FileDescriptor fd(::open(systemPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    FileDescriptor fd(opened);
     if (fd.get() < 0) {
         return -1;
     }
@@ -69,7 +81,7 @@ int openRegularForReading(const std::string& systemPath, std::uint64_t& size)
         return -1;
     }
     size = static_cast<std::uint64_t>(status.st_size);
-    if (size > gReadSizeLimit.load()) {
+    if (size > limit) {
         return -1;
     }
     // Back to blocking reads for the regular file.
@@ -78,6 +90,15 @@ int openRegularForReading(const std::string& systemPath, std::uint64_t& size)
         return -1;
     }
     return fd.release();
+}
+
+int openRegularForReading(const std::string& systemPath, std::uint64_t& size,
+                          std::uint64_t limit = gReadSizeLimit.load())
+{
+    if (systemPath.empty()) {
+        return -1;
+    }
+    return keepRegularForReading(::open(systemPath.c_str(), kReadFlags), size, limit);
 }
 
 bool readAll(int fd, std::uint64_t expected, std::string& content)
@@ -240,10 +261,14 @@ bool replaceFile(const std::string& target, Fill fill)
     return false;
 }
 
-// The system path of a UTF-8 path text: what toSystemPath makes of its wide form.
+// The system path of a UTF-8 path text: what toSystemPath makes of its wide form. Empty for a text
+// that is no UTF-8 or holds a NUL: its wide form, or the system's text, would name another file.
 std::string systemPathOfUtf8(const std::string& path)
 {
-    std::string systemPath = utf8ThroughWide(path);
+    if (!isUtf8(path) || path.find('\0') != std::string::npos) {
+        return std::string();
+    }
+    std::string systemPath = path;
     std::replace(systemPath.begin(), systemPath.end(), '\\', '/');
     return systemPath;
 }
@@ -256,6 +281,9 @@ void setReadSizeLimit(std::uint64_t bytes) { gReadSizeLimit.store(bytes); }
 
 std::string toSystemPath(const std::wstring& path)
 {
+    if (!isUnicodeText(path) || path.find(L'\0') != std::wstring::npos) {
+        return std::string();
+    }
     std::string text = wideToUtf8(path);
     std::replace(text.begin(), text.end(), '\\', '/');
     return text;
@@ -289,33 +317,48 @@ bool isSameFile(const std::wstring& a, const std::wstring& b)
     return statusA.st_dev == statusB.st_dev && statusA.st_ino == statusB.st_ino;
 }
 
-bool isRegularFileInside(const std::wstring& path, const std::wstring& folder)
+std::wstring insideFolder(const std::wstring& path, const std::wstring& folder)
 {
+    const std::string systemPath = toSystemPath(path);
+    const std::string systemFolder = toSystemPath(folder);
+    if (systemPath.empty() || systemFolder.empty()) {
+        return std::wstring();
+    }
     std::error_code error;
-    const std::filesystem::path file = std::filesystem::canonical(toSystemPath(path), error);
+    const std::filesystem::path file = std::filesystem::canonical(systemPath, error);
     if (error) {
-        return false;
+        return std::wstring();
     }
-    const std::filesystem::path root = std::filesystem::canonical(toSystemPath(folder), error);
+    const std::filesystem::path root = std::filesystem::canonical(systemFolder, error);
     if (error || !std::filesystem::is_regular_file(file, error)) {
-        return false;
+        return std::wstring();
     }
-    const auto rootEnd = std::mismatch(root.begin(), root.end(), file.begin(), file.end()).first;
-    return rootEnd == root.end() && file != root;
+    const auto rootEnd = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+    if (rootEnd.first != root.end() || file == root) {
+        return std::wstring();
+    }
+    std::string relative;
+    for (auto name = rootEnd.second; name != file.end(); ++name) {
+        relative += (relative.empty() ? "" : "/") + name->string();
+    }
+    return utf8ToWide(relative);
 }
 
-bool copyFile(const std::wstring& source, const std::wstring& target)
+bool isRegularFileInside(const std::wstring& path, const std::wstring& folder)
 {
-    std::uint64_t size = 0;
-    FileDescriptor in(openRegularForReading(toSystemPath(source), size));
-    if (in.get() < 0) {
-        return false;
-    }
-    return replaceFile(toSystemPath(target), [&in](int out) {
+    return !insideFolder(path, folder).empty();
+}
+
+namespace {
+
+// Copies the bytes of a file opened for reading onto the target, replacing it.
+bool copyOpenedFile(int in, const std::string& target)
+{
+    return replaceFile(target, [in](int out) {
         char buffer[65536];
         std::uint64_t copied = 0;
         for (;;) {
-            const ssize_t count = ::read(in.get(), buffer, sizeof buffer);
+            const ssize_t count = ::read(in, buffer, sizeof buffer);
             if (count < 0 && errno == EINTR) {
                 continue;
             }
@@ -323,27 +366,73 @@ bool copyFile(const std::wstring& source, const std::wstring& target)
                 return count == 0;
             }
             copied += static_cast<std::uint64_t>(count);
-            if (copied > gReadSizeLimit.load() || !writeAll(out, buffer, static_cast<std::size_t>(count))) {
+            if (copied > kCopySizeLimit || !writeAll(out, buffer, static_cast<std::size_t>(count))) {
                 return false;
             }
         }
     });
 }
 
+// Reads as much as the buffer holds, short only at the end of the file; -1 on a failure.
+ssize_t readFully(int fd, char* buffer, std::size_t size)
+{
+    std::size_t filled = 0;
+    while (filled < size) {
+        const ssize_t count = ::read(fd, buffer + filled, size - filled);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return -1;
+        }
+        if (count == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(count);
+    }
+    return static_cast<ssize_t>(filled);
+}
+
+} // namespace
+
+bool copyFile(const std::wstring& source, const std::wstring& target)
+{
+    std::uint64_t size = 0;
+    FileDescriptor in(openRegularForReading(toSystemPath(source), size, kCopySizeLimit));
+    return in.get() >= 0 && copyOpenedFile(in.get(), toSystemPath(target));
+}
+
 FileComparison compareFiles(const std::wstring& a, const std::wstring& b)
 {
-    // Only regular files are opened: a FIFO would block the comparison.
-    if (!isRegularFile(a) || !isRegularFile(b)) {
+    // Only regular files are read, as the open files tell: a FIFO would block the comparison. The
+    // bound is not applied: nothing is kept in memory.
+    const auto open = [](const std::wstring& path) {
+        const std::string systemPath = toSystemPath(path);
+        return FileDescriptor(systemPath.empty() ? -1 : ::open(systemPath.c_str(), kReadFlags));
+    };
+    const FileDescriptor inA = open(a);
+    const FileDescriptor inB = open(b);
+    struct stat statusA {};
+    struct stat statusB {};
+    if (inA.get() < 0 || inB.get() < 0 || ::fstat(inA.get(), &statusA) != 0 || ::fstat(inB.get(), &statusB) != 0
+        || !S_ISREG(statusA.st_mode) || !S_ISREG(statusB.st_mode)) {
         return FileComparison::eCannotOpen;
     }
-    std::ifstream inA(toSystemPath(a), std::ios::binary);
-    std::ifstream inB(toSystemPath(b), std::ios::binary);
-    if (!inA || !inB) {
-        return FileComparison::eCannotOpen;
+    std::vector<char> bytesA(65536);
+    std::vector<char> bytesB(bytesA.size());
+    for (;;) {
+        const ssize_t countA = readFully(inA.get(), bytesA.data(), bytesA.size());
+        const ssize_t countB = readFully(inB.get(), bytesB.data(), bytesB.size());
+        if (countA < 0 || countB < 0) {
+            return FileComparison::eCannotOpen;
+        }
+        if (countA != countB || std::memcmp(bytesA.data(), bytesB.data(), static_cast<std::size_t>(countA)) != 0) {
+            return FileComparison::eDifferent;
+        }
+        if (countA == 0) {
+            return FileComparison::eSame;
+        }
     }
-    const bool same = std::equal(std::istreambuf_iterator<char>(inA), std::istreambuf_iterator<char>(),
-                                 std::istreambuf_iterator<char>(inB), std::istreambuf_iterator<char>());
-    return same ? FileComparison::eSame : FileComparison::eDifferent;
 }
 
 std::vector<std::wstring> listDirectory(const std::wstring& folder)
@@ -369,12 +458,9 @@ namespace {
 // Hands each entry of a folder that can be read and searched (without "." and "..") to add, with
 // whether the listing says it is a regular file itself; false when the folder cannot be listed.
 template <typename Add>
-bool forEachListedEntry(const std::string& systemPath, Add add)
+bool forEachEntryOf(DIR* opened, Add& add)
 {
-    if (systemPath.empty() || ::faccessat(AT_FDCWD, systemPath.c_str(), X_OK, AT_EACCESS) != 0) {
-        return false;
-    }
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(systemPath.c_str()), &::closedir);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, &::closedir);
     if (!dir) {
         return false;
     }
@@ -390,6 +476,15 @@ bool forEachListedEntry(const std::string& systemPath, Add add)
         }
         add(name, entry->d_type == DT_REG);
     }
+}
+
+template <typename Add>
+bool forEachListedEntry(const std::string& systemPath, Add add)
+{
+    if (systemPath.empty() || ::faccessat(AT_FDCWD, systemPath.c_str(), X_OK, AT_EACCESS) != 0) {
+        return false;
+    }
+    return forEachEntryOf(::opendir(systemPath.c_str()), add);
 }
 
 } // namespace
@@ -431,6 +526,169 @@ bool readFileUtf8(const std::string& path, std::string& content)
     std::uint64_t size = 0;
     FileDescriptor fd(openRegularForReading(systemPathOfUtf8(path), size));
     return fd.get() >= 0 && readAll(fd.get(), size, content);
+}
+
+namespace {
+
+// Set once the system refuses openat2: paths of several names are then walked folder by folder.
+std::atomic<bool> gBeneathCallUnavailable{false};
+
+// True when the text names an entry beneath a folder: names joined with '/', none empty or "..".
+bool isRelativeBeneath(const std::string& relative)
+{
+    if (relative.empty() || relative.find('\0') != std::string::npos) {
+        return false;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = relative.find('/', start);
+        const std::size_t end = slash == std::string::npos ? relative.size() : slash;
+        if (end == start || relative.compare(start, end - start, "..") == 0) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            return true;
+        }
+        start = slash + 1;
+    }
+}
+
+// The folder that holds the relative path's last name, reached from the folder without following
+// a link; the last name is left in name. The folder itself when the path is one name (owned is
+// then -1); -1 when a folder on the way is missing, a link or no folder.
+int folderOfLastName(int folder, const std::string& relative, std::string& name, FileDescriptor& owned)
+{
+    std::size_t start = 0;
+    int current = folder;
+    for (;;) {
+        const std::size_t slash = relative.find('/', start);
+        if (slash == std::string::npos) {
+            name.assign(relative, start, std::string::npos);
+            return current;
+        }
+        const std::string step(relative, start, slash - start);
+        const int next = ::openat(current, step.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        owned.reset(next);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        current = next;
+        start = slash + 1;
+    }
+}
+
+} // namespace
+
+bool statBeneath(int folder, const std::string& relative, struct stat& status)
+{
+    if (folder < 0 || !isRelativeBeneath(relative)) {
+        errno = ENOENT;
+        return false;
+    }
+    std::string name;
+    FileDescriptor owned(-1);
+    const int holder = folderOfLastName(folder, relative, name, owned);
+    return holder >= 0 && ::fstatat(holder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+namespace {
+
+int openRegularBeneathWithin(int folder, const std::string& relative, std::uint64_t& size, std::uint64_t limit)
+{
+    if (folder < 0 || !isRelativeBeneath(relative)) {
+        return -1;
+    }
+    // One name: the file is an entry of the folder itself, and O_NOFOLLOW refuses a link there.
+    if (relative.find('/') == std::string::npos) {
+        return keepRegularForReading(::openat(folder, relative.c_str(), kReadFlags | O_NOFOLLOW), size, limit);
+    }
+#ifdef SYS_openat2
+    if (!gBeneathCallUnavailable.load(std::memory_order_relaxed)) {
+        struct open_how how {};
+        how.flags = static_cast<std::uint64_t>(kReadFlags | O_NOFOLLOW);
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long opened = ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
+        if (opened >= 0 || (errno != ENOSYS && errno != EPERM)) {
+            return keepRegularForReading(static_cast<int>(opened), size, limit);
+        }
+        // A kernel without the call, or a filter that forbids it: the folders are walked instead.
+        gBeneathCallUnavailable.store(true, std::memory_order_relaxed);
+    }
+#endif
+    std::string name;
+    FileDescriptor owned(-1);
+    const int holder = folderOfLastName(folder, relative, name, owned);
+    if (holder < 0) {
+        return -1;
+    }
+    return keepRegularForReading(::openat(holder, name.c_str(), kReadFlags | O_NOFOLLOW), size, limit);
+}
+
+} // namespace
+
+int openRegularBeneath(int folder, const std::string& relative, std::uint64_t& size)
+{
+    return openRegularBeneathWithin(folder, relative, size, gReadSizeLimit.load());
+}
+
+void setBeneathCallUnavailableForTesting(bool unavailable) { gBeneathCallUnavailable.store(unavailable); }
+
+OpenFolder::OpenFolder(const std::string& folder)
+{
+    const std::string systemPath = folder.empty() ? std::string(".") : systemPathOfUtf8(folder);
+    if (!systemPath.empty()) {
+        fd_ = ::open(systemPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+}
+
+OpenFolder::~OpenFolder()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool OpenFolder::listEntriesUtf8(std::vector<DirectoryEntryUtf8>& entries) const
+{
+    entries.clear();
+    if (fd_ < 0 || ::faccessat(fd_, ".", X_OK, AT_EACCESS) != 0) {
+        return false;
+    }
+    // A descriptor of its own: the listing closes what it reads from.
+    const int listed = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (dir == nullptr && listed >= 0) {
+        ::close(listed);
+    }
+    auto add = [&entries](const char* name, bool isPlainRegularFile) {
+        entries.push_back(DirectoryEntryUtf8{utf8ThroughWide(name), isPlainRegularFile});
+    };
+    return forEachEntryOf(dir, add);
+}
+
+OpenFolder::Entry OpenFolder::entry(const std::string& relative) const
+{
+    struct stat status {};
+    if (!statBeneath(fd_, relative, status)) {
+        return errno == ENOENT ? Entry::eAbsent : Entry::eOther;
+    }
+    return S_ISREG(status.st_mode) ? Entry::eRegularFile : Entry::eOther;
+}
+
+bool OpenFolder::readFile(const std::string& relative, std::string& content) const
+{
+    std::uint64_t size = 0;
+    FileDescriptor fd(openRegularBeneath(fd_, relative, size));
+    return fd.get() >= 0 && readAll(fd.get(), size, content);
+}
+
+bool OpenFolder::copyFileTo(const std::string& relative, const std::wstring& target) const
+{
+    std::uint64_t size = 0;
+    FileDescriptor in(openRegularBeneathWithin(fd_, relative, size, kCopySizeLimit));
+    return in.get() >= 0 && copyOpenedFile(in.get(), toSystemPath(target));
 }
 
 bool writeFile(const std::wstring& path, const std::string& content)

@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace Ks::OS {
 
 // File functions on wide path texts, as the host's file API takes them. Paths may use backslashes
 // (the data model joins with them); toSystemPath is the one place where a path text becomes a
-// path of this system.
+// path of this system. A text it cannot represent (a surrogate, a character above U+10FFFF, a NUL)
+// gives an empty path, which every function here refuses, so that no other file is used instead.
 std::string toSystemPath(const std::wstring& path);
 
 bool pathExists(const std::wstring& path);
@@ -19,11 +22,15 @@ bool isRegularFile(const std::wstring& path);
 bool isSameFile(const std::wstring& a, const std::wstring& b);
 
 // True when the path, links resolved, is a regular file that lies inside the folder (links
-// resolved too). Files of a project folder are used only when this holds.
+// resolved too). What a link leads to is decided here; the file is then read through
+// OpenFolder or openRegularBeneath at the relative path insideFolder gives, no link followed.
 bool isRegularFileInside(const std::wstring& path, const std::wstring& folder);
+// The path of the file that isRegularFileInside finds, relative to the folder (names joined with
+// '/'); empty when it finds none.
+std::wstring insideFolder(const std::wstring& path, const std::wstring& folder);
 
 // Copies a regular source file onto the target, replacing it; false when the source is not a regular
-// file, is larger than the read bound, or the write fails. The target is replaced as writeFile does.
+// file, is larger than 1 GiB, or the write fails. The target is replaced as writeFile does.
 bool copyFile(const std::wstring& source, const std::wstring& target);
 
 enum class FileComparison { eSame, eDifferent, eCannotOpen };
@@ -57,8 +64,8 @@ bool listDirectoryEntriesUtf8(const std::string& folder, std::vector<DirectoryEn
 // Removes one file (not a folder); true on success.
 bool deleteFile(const std::wstring& path);
 
-// The largest file that readFile and copyFile take, in bytes (generous by default: 1 GiB); a larger
-// file is refused as unreadable rather than read into memory.
+// The largest file that readFile takes, in bytes (64 MiB by default); a larger file is refused as
+// unreadable rather than read into memory. Copies, which hold nothing in memory, take up to 1 GiB.
 std::uint64_t readSizeLimit();
 void setReadSizeLimit(std::uint64_t bytes);
 
@@ -66,11 +73,60 @@ void setReadSizeLimit(std::uint64_t bytes);
 // without blocking.
 bool readFile(const std::wstring& path, std::string& content);
 // The same for a path given as UTF-8 text, mapped as writeFileUtf8 maps one.
+// readFile and readFileUtf8 follow links: files of a folder others may write are read through
+// OpenFolder.
 bool readFileUtf8(const std::string& path, std::string& content);
+// A folder held open so that its files are read relative to it: no link is followed on the way to a
+// file, and the open file itself is checked (a regular file within the read bound), so an entry
+// swapped for a link or a FIFO after the folder was listed or checked is not read through. One per
+// load, shared by all its files: a file costs what a read by path does. The folder itself is
+// reached as its path says, links included: the caller named it.
+class OpenFolder {
+public:
+    // The folder as UTF-8 text, mapped as readFileUtf8 maps a path (refused when it is no UTF-8);
+    // an empty text is the working folder.
+    explicit OpenFolder(const std::string& folder);
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int descriptor() const { return fd_; }
+
+    // As listDirectoryEntriesUtf8, of the folder held open.
+    bool listEntriesUtf8(std::vector<DirectoryEntryUtf8>& entries) const;
+
+    // What the folder holds under a relative path (a name, or names joined with '/', none of them
+    // "..", no link followed): nothing, a regular file itself, or an entry of another kind.
+    enum class Entry { eAbsent, eRegularFile, eOther };
+    Entry entry(const std::string& relative) const;
+
+    // Reads the regular file at the relative path as readFile does; false for anything else.
+    bool readFile(const std::string& relative, std::string& content) const;
+    // Copies the regular file at the relative path onto the target as copyFile does.
+    bool copyFileTo(const std::string& relative, const std::wstring& target) const;
+
+private:
+    int fd_ = -1;
+};
+
+// The status of the entry at a relative path beneath the folder descriptor, as openRegularBeneath
+// reaches it: no link followed, the last one's own status when it is a link. False when there is
+// no such entry or the way to it is not made of folders.
+bool statBeneath(int folder, const std::string& relative, struct stat& status);
+
+// Opens the regular file at a relative path beneath the folder descriptor for reading, following
+// no link and leaving no component ".."; -1 for any other entry, one above the read bound, or a
+// FIFO or device (never blocking on one). size: the file's size when opened.
+int openRegularBeneath(int folder, const std::string& relative, std::uint64_t& size);
+// For tests: as on a system without openat2, the folders on the way are opened one by one.
+void setBeneathCallUnavailableForTesting(bool unavailable);
+
 // Writes a temporary file beside the target and renames it over the target, so a link planted at
 // the target's name is replaced, never written through, and a reader never sees half a file.
 bool writeFile(const std::wstring& path, const std::string& content);
 // The same for a path given as UTF-8 text: the system path is what the wide form of the text gives.
+// A text that is no UTF-8, or holds a NUL, is refused: its wide form names another file.
 bool writeFileUtf8(const std::string& path, const std::string& content);
 
 // Creates the folder and its missing parents; true when the folder exists afterwards.

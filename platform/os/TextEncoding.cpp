@@ -90,6 +90,34 @@ std::string wideToUtf8(const std::wstring& text)
     return out;
 }
 
+bool isUtf8(const std::string& text)
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        // A decoded U+FFFD is the character itself only where its three bytes stand.
+        const std::size_t start = pos;
+        if (decodeOne(text, pos) == kReplacement && text.compare(start, 3, "\xEF\xBF\xBD") != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isUnicodeText(const std::wstring& text)
+{
+    for (const wchar_t c : text) {
+        const auto code = static_cast<std::uint32_t>(c);
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string utf8ThroughWide(std::string text)
 {
     for (const char c : text) {

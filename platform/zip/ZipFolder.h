@@ -20,6 +20,13 @@ public:
     // the file is not a regular file, the name is empty, absolute, climbs with "..", or is
     // taken already, or the package was saved. The file's bytes are read when the package is saved.
     ZipPart* createPartFromFile(const std::wstring& filePath, const std::wstring& partName);
+    // As createPartFromFile for a file of a folder others may write: the file at `relativePath`
+    // (names joined with '/', none of them "..") must be a regular file of the folder reached
+    // without following a link, both now and when the package is saved, where the open file is
+    // checked again; a link or another kind of entry put there meanwhile fails the save instead
+    // of being read through.
+    ZipPart* createPartFromFolderFile(const std::wstring& folder, const std::wstring& relativePath,
+                                      const std::wstring& partName);
 
     const std::vector<std::unique_ptr<ZipPart>>& parts() const { return parts_; }
 

@@ -1,5 +1,6 @@
 #include "platform/zip/ZipPackage.h"
 
+#include "platform/os/FileSystem.h"
 #include "platform/os/TextEncoding.h"
 
 #include <fcntl.h>
@@ -63,6 +64,12 @@ bool writeEmptyArchive(const fs::path& target, Status& status)
             status.addError("cannot write zip archive");
             return false;
         }
+    }
+    // As libzip does for the archives it writes: a file written over keeps its permissions.
+    std::error_code ignored;
+    const fs::file_status replaced = fs::status(target, ignored);
+    if (fs::exists(replaced)) {
+        fs::permissions(temporary, replaced.permissions(), ignored);
     }
     std::error_code error;
     fs::rename(temporary, target, error);
@@ -174,6 +181,13 @@ public:
         nameStart_ = slash == std::string::npos ? 0 : slash + 1;
         zip_error_init(&error_);
     }
+    // A file of a folder, reached beneath it with no link followed: path is the folder's path, a
+    // slash and the relative path.
+    DeflatedFile(ZipDeflater& deflater, std::string path, std::size_t relativeStart)
+        : deflater_(deflater), path_(std::move(path)), nameStart_(relativeStart), beneath_(true)
+    {
+        zip_error_init(&error_);
+    }
     ~DeflatedFile()
     {
         closeFile();
@@ -207,7 +221,11 @@ public:
     {
         const char* name = nullptr;
         const int folder = deflater_.folder.resolve(path_, nameStart_, name);
-        if (::fstatat(folder, name, &info_, 0) != 0 || !S_ISREG(info_.st_mode)) {
+        if (beneath_) {
+            if (folder == AT_FDCWD || !OS::statBeneath(folder, name, info_) || !S_ISREG(info_.st_mode)) {
+                return false;
+            }
+        } else if (::fstatat(folder, name, &info_, 0) != 0 || !S_ISREG(info_.st_mode)) {
             return false;
         }
         stored_ = info_.st_size == 0;
@@ -226,7 +244,15 @@ private:
         closeFile();
         const char* name = nullptr;
         const int folder = deflater_.folder.resolve(path_, nameStart_, name);
-        fd_ = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+        if (beneath_) {
+            std::uint64_t size = 0;
+            fd_ = folder == AT_FDCWD ? -1 : OS::openRegularBeneath(folder, name, size);
+            if (fd_ < 0) {
+                return fail(ZIP_ER_OPEN, errno != 0 ? errno : EINVAL);
+            }
+        } else {
+            fd_ = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+        }
         if (fd_ < 0) {
             return fail(ZIP_ER_OPEN, errno);
         }
@@ -347,6 +373,7 @@ private:
     ZipDeflater& deflater_;
     std::string path_;
     std::size_t nameStart_ = 0;
+    bool beneath_ = false;
     zip_error_t error_;
     int fd_ = -1;
     struct stat info_ {};
@@ -562,6 +589,27 @@ zip* openBuffered(const std::string& path, int& code)
     return archive;
 }
 
+// Takes the file over: adds it to the archive under the name, or frees it. False when it cannot be
+// added (not a regular file, a name taken).
+bool addDeflatedFile(zip* archive, DeflatedFile* file, const std::wstring& partName)
+{
+    if (!file->describe()) {
+        delete file;
+        return false;
+    }
+    zip_source_t* data = zip_source_function(archive, &DeflatedFile::callback, file);
+    if (data == nullptr) {
+        delete file;
+        return false;
+    }
+    const std::string name = OS::wideToUtf8(partName);
+    if (zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(data);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 ZipPart* ZipFolder::createPartFromFile(const std::wstring& filePath, const std::wstring& partName)
@@ -571,22 +619,38 @@ ZipPart* ZipFolder::createPartFromFile(const std::wstring& filePath, const std::
         return nullptr;
     }
     const fs::path source = toSystemPath(filePath);
-    auto* file = new DeflatedFile(package_.deflater(), source.string());
-    if (!file->describe()) {
-        delete file;
-        return nullptr;
-    }
-    zip_source_t* data = zip_source_function(archive, &DeflatedFile::callback, file);
-    if (data == nullptr) {
-        delete file;
-        return nullptr;
-    }
-    const std::string name = OS::wideToUtf8(partName);
-    if (zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_UTF_8) < 0) {
-        zip_source_free(data);
+    if (!addDeflatedFile(archive, new DeflatedFile(package_.deflater(), source.string()), partName)) {
         return nullptr;
     }
     parts_.push_back(std::make_unique<ZipPart>(partName, filePath));
+    return parts_.back().get();
+}
+
+ZipPart* ZipFolder::createPartFromFolderFile(const std::wstring& folder, const std::wstring& relativePath,
+                                             const std::wstring& partName)
+{
+    zip* archive = package_.archive();
+    const std::string systemFolder = OS::toSystemPath(folder);
+    const std::string relative = OS::toSystemPath(relativePath);
+    if (archive == nullptr || !isSafePartName(partName) || systemFolder.empty() || !isSafePartName(relativePath)
+        || relative.empty()) {
+        return nullptr;
+    }
+    std::string path = systemFolder;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    path += '/';
+    const std::size_t relativeStart = path.size();
+    path += relative;
+    std::wstring sourcePath = folder;
+    if (!sourcePath.empty() && sourcePath.back() != L'/' && sourcePath.back() != L'\\') {
+        sourcePath += L'/';
+    }
+    if (!addDeflatedFile(archive, new DeflatedFile(package_.deflater(), path, relativeStart), partName)) {
+        return nullptr;
+    }
+    parts_.push_back(std::make_unique<ZipPart>(partName, sourcePath + relativePath));
     return parts_.back().get();
 }
 

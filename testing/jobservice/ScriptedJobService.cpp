@@ -163,8 +163,8 @@ IterationScript IterationScript::failed(std::int32_t iteration)
 {
     IterationScript script;
     script.iteration = iteration;
-    script.jobStatus = 1;
-    script.iterationState = 0;
+    script.jobStatus = SDK::eJobFailed;
+    script.iterationState = SDK::eIterationNotFinal;
     return script;
 }
 
@@ -172,7 +172,7 @@ IterationScript IterationScript::noStatus(std::int32_t iteration)
 {
     IterationScript script;
     script.iteration = iteration;
-    script.jobStatus = 0;
+    script.jobStatus = SDK::eJobStatusNone;
     return script;
 }
 
@@ -180,7 +180,7 @@ IterationScript IterationScript::notFinal(std::int32_t iteration)
 {
     IterationScript script;
     script.iteration = iteration;
-    script.iterationState = 0;
+    script.iterationState = SDK::eIterationNotFinal;
     return script;
 }
 
@@ -685,8 +685,8 @@ SDK::AllSolverIterations ScriptedJobService::getAllSolversIterations(const SDK::
         for (const IterationScript& entry : solver->script.allIterations) {
             const bool final = entry.finalAfterFetches != IterationScript::kNever
                 && fetch > static_cast<std::size_t>(std::max(entry.finalAfterFetches, 0));
-            answer.iterations.push_back(
-                state.answerFor(jobId, solverId, entry, final ? entry.iterationState : std::uint8_t{0}));
+            const std::uint8_t reported = final ? entry.iterationState : std::uint8_t{SDK::eIterationNotFinal};
+            answer.iterations.push_back(state.answerFor(jobId, solverId, entry, reported));
         }
         return answer;
     });

@@ -39,21 +39,21 @@ struct IterationScript
     static constexpr int kNever = -1;
 
     std::int32_t iteration = 0;
-    std::uint8_t jobStatus = 2;      // 0 no proper status, 1 failed, other values usable
-    std::uint8_t iterationState = 2; // reported once final: 2 final, 0 not yet
+    std::uint8_t jobStatus = Ks::MorvaneSDK::eJobUsable;
+    std::uint8_t iterationState = Ks::MorvaneSDK::eIterationFinal; // reported once final
     std::uint8_t extraState = 0;
-    // In the all-iterations list: the number of list fetches that report it not final
-    // (iterationState 0) before it reports `iterationState`; kNever: not final forever.
+    // In the all-iterations list: the number of list fetches that report it not final before it
+    // reports `iterationState`; kNever: not final forever.
     int finalAfterFetches = 0;
     // False: the four links are empty.
     bool withFiles = true;
     // Type text answered with the output file.
     std::wstring outputType = L".json";
 
-    static IterationScript usable(std::int32_t iteration);   // status 2, final
-    static IterationScript failed(std::int32_t iteration);   // status 1, not final
-    static IterationScript noStatus(std::int32_t iteration); // status 0
-    static IterationScript notFinal(std::int32_t iteration); // status 2, state 0
+    static IterationScript usable(std::int32_t iteration);   // usable status, final
+    static IterationScript failed(std::int32_t iteration);   // failed, not final
+    static IterationScript noStatus(std::int32_t iteration); // no proper status
+    static IterationScript notFinal(std::int32_t iteration); // usable status, not final
 
     IterationScript& turnsFinalAfter(int fetches)
     {

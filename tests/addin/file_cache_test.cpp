@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -189,7 +190,17 @@ TEST_F(FileCacheTest, LinksAndSpecialFilesInTheCacheFolderAreNeitherRegisteredNo
     EXPECT_EQ(cache.getFile(L"J+S+eOutput+1"), FileLink{});
     EXPECT_EQ(cache.getFile(L"J+S+eBrep+1"), FileLink{});
     EXPECT_TRUE(fs::exists(outside));
-    EXPECT_TRUE(alerts.alerts().empty());
+    // Each was planted by someone else: said once, naming it.
+    const auto raised = alerts.alerts();
+    ASSERT_EQ(raised.size(), 3u);
+    for (const char* name : {"J+S+ePreview+1.stl", "J+S+eOutput+1.stl", "J+S+eBrep+1.x_b"}) {
+        EXPECT_EQ(std::count_if(raised.begin(), raised.end(),
+                                [&](const Ks::BugAlert& alert) {
+                                    return alert.message.find((cacheFolder / name).string()) != std::string::npos;
+                                }),
+                  1)
+            << name;
+    }
 }
 
 TEST_F(FileCacheTest, ACacheFolderCreatedForDownloadsIsTheOwnersAlone)

@@ -14,7 +14,7 @@ using ClassTables::Level;
 
 namespace {
 
-// The property levels of each class, its own level first, as the class descriptions give them.
+// The property levels of each class, its own level first, written out by hand.
 const Level idLevel = {{"Id", 1}};
 const Level attributeLevel = {{"Type", 4}};
 const Level loadBaseLevel = {{"Name", 1}, {"Description", 1}, {"LoadCaseId", 21}, {"LoadType", 4}, {"IsVariant", 5}};

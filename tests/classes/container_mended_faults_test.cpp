@@ -198,33 +198,33 @@ std::function<int(Loading&)> valueArray(const char* json)
     };
 }
 
+// Reads the member `name` of an owner of ownerType whose "relationships" are the JSON text given.
+template <class Member>
+std::function<int(Loading&)> memberRelationship(const char* ownerType, std::string relationships, const char* name,
+                                                EPropertyKind kind)
+{
+    return [=](Loading& loading) {
+        Json::Value owner = objectJson(ownerId, ownerType);
+        owner["relationships"] = parse(relationships);
+        loading.context.jsonCache[ownerId] = owner;
+        Member member;
+        LumarekUniqueId id;
+        id.assign(ownerId);
+        return member.readRelationship(loading.context, property(name, kind), id, &loading.log, &loading.options);
+    };
+}
+
 // The owner's relationships hold member under "fields" (arrays) or "encoding" (pointers).
 std::function<int(Loading&)> arrayRelationship(const char* member)
 {
-    return [member](Loading& loading) {
-        Json::Value owner = objectJson(ownerId, "StructuredMesh");
-        owner["relationships"] = parse(std::string("{\"fields\": ") + member + "}");
-        loading.context.jsonCache[ownerId] = owner;
-        LumarekObjectsArray<MeshField> fields;
-        LumarekUniqueId id;
-        id.assign(ownerId);
-        return fields.readRelationship(loading.context, property("Fields", ePropertyObjectsArray), id, &loading.log,
-                                       &loading.options);
-    };
+    return memberRelationship<LumarekObjectsArray<MeshField>>(
+        "StructuredMesh", std::string("{\"fields\": ") + member + "}", "Fields", ePropertyObjectsArray);
 }
 
 std::function<int(Loading&)> pointerRelationship(const char* member)
 {
-    return [member](Loading& loading) {
-        Json::Value owner = objectJson(ownerId, "MeshField");
-        owner["relationships"] = parse(std::string("{\"encoding\": ") + member + "}");
-        loading.context.jsonCache[ownerId] = owner;
-        LumarekPtr<MeshEncodingBase> encoding;
-        LumarekUniqueId id;
-        id.assign(ownerId);
-        return encoding.readRelationship(loading.context, property("Encoding", ePropertyPtr), id, &loading.log,
-                                         &loading.options);
-    };
+    return memberRelationship<LumarekPtr<MeshEncodingBase>>("MeshField", std::string("{\"encoding\": ") + member + "}",
+                                                            "Encoding", ePropertyPtr);
 }
 
 } // namespace
@@ -246,16 +246,9 @@ TEST(ContainerHostileInput, JsonOfAnUnexpectedKindGivesACode)
         {"int64 list given a number out of range", valueArray<std::int64_t>("[1e30]"), -9975, ""},
         {"int64 list given an unsigned number out of range", valueArray<std::int64_t>("[18446744073709551615]"), -9975, ""},
         {"enumeration list given a list", valueArray<MeshFieldType>("[[\"Pressure\"]]"), -9995, ""},
-        {"relationships of another kind", [](Loading& loading) {
-             Json::Value json = objectJson(ownerId, "StructuredMesh");
-             json["relationships"] = parse("[1, 2]");
-             loading.context.jsonCache[ownerId] = json;
-             LumarekObjectsArray<MeshField> fields;
-             LumarekUniqueId id;
-             id.assign(ownerId);
-             return fields.readRelationship(loading.context, property("Fields", ePropertyObjectsArray), id,
-                                            &loading.log, &loading.options);
-         }, -9995, syntax},
+        {"relationships of another kind",
+         memberRelationship<LumarekObjectsArray<MeshField>>("StructuredMesh", "[1, 2]", "Fields", ePropertyObjectsArray),
+         -9995, syntax},
         {"array member that is a text", arrayRelationship("\"x\""), -9995, syntax},
         {"array member that is a list", arrayRelationship("[]"), -9995, syntax},
         {"array entry that is a number", arrayRelationship("{\"data\": [7]}"), -9995, missing},

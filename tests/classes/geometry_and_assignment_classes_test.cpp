@@ -1,5 +1,6 @@
 // Geometry, geometry references, assignments, designations, variations, the derived mesh and the
-// independent variable: their tables, kind codes and defaults as the class descriptions give them.
+// independent variable: their tables, kind codes and defaults, written out by hand rather than read
+// from the schema.
 
 #include <functional>
 #include <map>

@@ -1,5 +1,5 @@
 // Loads, constraints, connectors, contacts, simulation and injection-moulding parameters: their
-// tables, kind codes and defaults as the class descriptions give them.
+// tables, kind codes and defaults, written out by hand rather than read from the schema.
 
 #include <cmath>
 #include <map>

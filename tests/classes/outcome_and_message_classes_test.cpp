@@ -96,19 +96,14 @@ TEST(OutcomeAndMessageClasses, DefaultObjectsHoldTheirKindCodesAndDefaults)
 
 TEST(OutcomeAndMessageClasses, OutcomesStartWithTheLibraryVersionAndNoCreationTime)
 {
-    for (const char* name : {"DesignOutcomeBase", "DesignOutcome", "DesignOutcomeSimulation"}) {
-        SCOPED_TRACE(name);
-        auto outcome = std::dynamic_pointer_cast<DesignOutcomeBase>(TypeRegistry::createObject(name));
-        ASSERT_TRUE(outcome);
-        EXPECT_EQ(outcome->Version.major, 14);
-        EXPECT_EQ(outcome->Version.minor, 160);
-        EXPECT_EQ(outcome->Version.patch, 5);
-        const LumarekDateTime& time = outcome->CreationTime;
-        for (int field : {time.second, time.minute, time.hour, time.day, time.month, time.year}) {
-            EXPECT_EQ(field, -1);
-        }
-        EXPECT_FALSE(outcome->SolutionStateVariables.target);
-    }
+    CatalogueChecks::expectMadeWithLibraryVersion<DesignOutcomeBase>(
+        {"DesignOutcomeBase", "DesignOutcome", "DesignOutcomeSimulation"}, [](const DesignOutcomeBase& outcome) {
+            const LumarekDateTime& time = outcome.CreationTime;
+            for (int field : {time.second, time.minute, time.hour, time.day, time.month, time.year}) {
+                EXPECT_EQ(field, -1);
+            }
+            EXPECT_FALSE(outcome.SolutionStateVariables.target);
+        });
 }
 
 TEST(OutcomeAndMessageClasses, MembersAreDeclaredValuesFirstWhereTheClassesSaySo)

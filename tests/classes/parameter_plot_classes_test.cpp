@@ -1,5 +1,5 @@
 // Simulation parameters, remote loads and constraint, the rigid-body connector, result fields and
-// plots: tables, kind codes and defaults, typed in from the class descriptions.
+// plots: tables, kind codes and defaults, written out by hand rather than read from the schema.
 
 #include <map>
 #include <memory>

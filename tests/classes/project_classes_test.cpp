@@ -1,5 +1,5 @@
 // Projects, problem-definition studies, the shape-generation setup and the process conditions:
-// tables, kind codes and defaults, typed in from the class descriptions.
+// tables, kind codes and defaults, written out by hand rather than read from the schema.
 
 #include <algorithm>
 #include <map>
@@ -124,33 +124,22 @@ TEST(ProjectClasses, DefaultObjectsHoldTheirDefaultsAndKindCodes)
 
 TEST(ProjectClasses, NewProjectsAndStudiesCarryTheLibraryVersionAndEmptyContainers)
 {
-    for (const char* name : {"ProjectBase", "Project", "ProjectSimulation"}) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        auto* project = dynamic_cast<ProjectBase*>(object.get());
-        ASSERT_NE(project, nullptr);
-        EXPECT_EQ(project->Version.major, 14);
-        EXPECT_EQ(project->Version.minor, 160);
-        EXPECT_EQ(project->Version.patch, 5);
-        EXPECT_TRUE(project->ProblemDefinitionStudies.elements.empty());
-        EXPECT_TRUE(project->Geometry_.elements.empty());
-        EXPECT_TRUE(project->ApplicationData_.elements.empty());
-        EXPECT_EQ(project->Thumbnail.sourcePath, "");
-    }
-    for (const char* name : {"ProblemDefinitionStudyBase", "ProblemDefinitionStudy", "ProblemDefinitionStudySimulation"}) {
-        SCOPED_TRACE(name);
-        auto object = TypeRegistry::createObject(name);
-        auto* study = dynamic_cast<ProblemDefinitionStudyBase*>(object.get());
-        ASSERT_NE(study, nullptr);
-        EXPECT_EQ(study->Version.major, 14);
-        EXPECT_EQ(study->Version.minor, 160);
-        EXPECT_EQ(study->Version.patch, 5);
-        EXPECT_TRUE(study->SolverStudies.elements.empty());
-        EXPECT_TRUE(study->SolutionParameters.elements.empty());
-        EXPECT_TRUE(study->AttributesAssignment.elements.empty());
-        EXPECT_TRUE(study->DesignationsAssignment.elements.empty());
-        EXPECT_TRUE(study->Attributes.elements.empty());
-    }
+    CatalogueChecks::expectMadeWithLibraryVersion<ProjectBase>({"ProjectBase", "Project", "ProjectSimulation"},
+                                              [](const ProjectBase& project) {
+                                                  EXPECT_TRUE(project.ProblemDefinitionStudies.elements.empty());
+                                                  EXPECT_TRUE(project.Geometry_.elements.empty());
+                                                  EXPECT_TRUE(project.ApplicationData_.elements.empty());
+                                                  EXPECT_EQ(project.Thumbnail.sourcePath, "");
+                                              });
+    CatalogueChecks::expectMadeWithLibraryVersion<ProblemDefinitionStudyBase>(
+        {"ProblemDefinitionStudyBase", "ProblemDefinitionStudy", "ProblemDefinitionStudySimulation"},
+        [](const ProblemDefinitionStudyBase& study) {
+            EXPECT_TRUE(study.SolverStudies.elements.empty());
+            EXPECT_TRUE(study.SolutionParameters.elements.empty());
+            EXPECT_TRUE(study.AttributesAssignment.elements.empty());
+            EXPECT_TRUE(study.DesignationsAssignment.elements.empty());
+            EXPECT_TRUE(study.Attributes.elements.empty());
+        });
 }
 
 TEST(ProjectClasses, EmbeddedSetupsAndGravityStartAsTheirOwnDefaults)

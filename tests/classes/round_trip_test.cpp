@@ -130,6 +130,22 @@ struct NewerProject {
         folder.write(id + ".json", "{\"data\": [" + json + "]}");
     }
 
+    struct Stored {
+        const char* type;
+        const char* attributes;
+    };
+
+    // The owner, whose relationship key lists one element of a known type and then one of a type
+    // this library does not know, and the two elements.
+    void writeOwnerOfKnownAndUnknown(const Stored& owner, const char* key, const Stored& known,
+                                     const Stored& unknown) const
+    {
+        writeObject(ownerId, objectJson(ownerId, owner.type, owner.attributes,
+                                        relationship(key, {{knownId, known.type}, {unknownId, unknown.type}})));
+        writeObject(knownId, objectJson(knownId, known.type, known.attributes));
+        writeObject(unknownId, objectJson(unknownId, unknown.type, unknown.attributes));
+    }
+
     // Reads the owner from the project folder.
     template <class T>
     int loadOwner(T& owner, MessageLog& log) const
@@ -159,15 +175,10 @@ std::vector<Json::Value> writtenBack(LumarekObject& root, const std::vector<std:
 TEST(RoundTrip, MeshFieldsOfAnUnknownTypeAreKeptWithTheirDataAndWrittenBack)
 {
     NewerProject project;
-    project.writeObject(project.ownerId,
-                        objectJson(project.ownerId, "UnstructuredMesh", "\"MeshType\": \"Unstructured\", \"Name\": \"Body\"",
-                                   relationship("fields", {{project.knownId, "MeshField"},
-                                                           {project.unknownId, "CompressedMeshField"}})));
-    project.writeObject(project.knownId, objectJson(project.knownId, "MeshField",
-                                                    "\"Name\": \"Temperature\", \"Components\": 1, \"DataLocation\": 3"));
-    project.writeObject(project.unknownId,
-                        objectJson(project.unknownId, "CompressedMeshField",
-                                   "\"Name\": \"Stress\", \"Components\": 6, \"CompressionLevel\": 9"));
+    project.writeOwnerOfKnownAndUnknown(
+        {"UnstructuredMesh", "\"MeshType\": \"Unstructured\", \"Name\": \"Body\""}, "fields",
+        {"MeshField", "\"Name\": \"Temperature\", \"Components\": 1, \"DataLocation\": 3"},
+        {"CompressedMeshField", "\"Name\": \"Stress\", \"Components\": 6, \"CompressionLevel\": 9"});
 
     MessageLog log;
     UnstructuredMesh mesh;
@@ -207,15 +218,10 @@ TEST(RoundTrip, MeshFieldsOfAnUnknownTypeAreKeptWithTheirDataAndWrittenBack)
 TEST(RoundTrip, ApplicationDataItemsOfAnUnknownTypeAreKeptAndWrittenBack)
 {
     NewerProject project;
-    project.writeObject(project.ownerId,
-                        objectJson(project.ownerId, "ApplicationData", "\"Name\": \"Annotations\"",
-                                   relationship("data", {{project.knownId, "ApplicationDataItem"},
-                                                         {project.unknownId, "SignedApplicationDataItem"}})));
-    project.writeObject(project.knownId, objectJson(project.knownId, "ApplicationDataItem",
-                                                    "\"Name\": \"Units\", \"Value\": {\"length\": \"mm\"}"));
-    project.writeObject(project.unknownId,
-                        objectJson(project.unknownId, "SignedApplicationDataItem",
-                                   "\"Name\": \"Signed\", \"Value\": 42, \"Signature\": \"abc\""));
+    project.writeOwnerOfKnownAndUnknown(
+        {"ApplicationData", "\"Name\": \"Annotations\""}, "data",
+        {"ApplicationDataItem", "\"Name\": \"Units\", \"Value\": {\"length\": \"mm\"}"},
+        {"SignedApplicationDataItem", "\"Name\": \"Signed\", \"Value\": 42, \"Signature\": \"abc\""});
 
     MessageLog log;
     ApplicationData record;

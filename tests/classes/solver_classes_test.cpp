@@ -1,5 +1,5 @@
 // Solution-state variables, solvers, solver parameters and the generative-design solver study:
-// tables, kind codes and defaults, typed in from the class descriptions.
+// tables, kind codes and defaults, written out by hand rather than read from the schema.
 
 #include <map>
 #include <memory>

@@ -220,12 +220,13 @@ TEST(OperatingSystem, WriteReplacesWhatItFindsWholeOrNotAtAll)
     }
 }
 
-// A path given as UTF-8 names the file its wide form names: backslashes, non-ASCII names and bytes
-// that are no UTF-8 alike; a link at the target is replaced, not written through.
+// A path given as UTF-8 names the file its wide form names: backslashes and non-ASCII names alike;
+// bytes that are no UTF-8 are refused, as their wide form names another file; a link at the target
+// is replaced, not written through.
 TEST(OperatingSystem, Utf8WriteNamesTheFileOfTheWideForm)
 {
     namespace fs = std::filesystem;
-    const char* const names[] = {"plain.json", "x\xC3\xA9.json", "bad\xFF\xC3.json"};
+    const char* const names[] = {"plain.json", "x\xC3\xA9.json", "mended\xEF\xBF\xBD.json"};
     for (const char* name : names) {
         TempFolder folder;
         const std::string path = folder.path() + "\\" + name;
@@ -235,6 +236,14 @@ TEST(OperatingSystem, Utf8WriteNamesTheFileOfTheWideForm)
         std::string read;
         ASSERT_TRUE(Ks::OS::readFile(Ks::OS::utf8ToWide(path), read)) << name;
         EXPECT_EQ(read, "new") << name;
+    }
+    for (const char* name : {"bad\xFF\xC3.json", "overlong\xC0\xAF.json", "surrogate\xED\xA0\x80.json"}) {
+        TempFolder folder;
+        EXPECT_FALSE(Ks::OS::writeFileUtf8(folder.path() + "\\" + name, "new")) << name;
+        std::string read = "kept";
+        EXPECT_FALSE(Ks::OS::readFileUtf8(folder.path() + "\\" + name, read)) << name;
+        EXPECT_EQ(read, "kept") << name;
+        EXPECT_TRUE(fs::is_empty(folder.path())) << name;
     }
     TempFolder folder;
     const std::string destination = folder.write("destination", "kept");

@@ -102,24 +102,26 @@ TEST(FormatJsonNumber, MatchesPrintfOnValuesOfEveryMagnitude)
     EXPECT_EQ(out, "x2.0null");
 }
 
+// The call raises an E whose text is exactly what.
+template <class E, class Call>
+void expectThrown(Call call, const char* what)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no exception; expected \"" << what << "\"";
+    } catch (const E& e) {
+        EXPECT_STREQ(e.what(), what);
+    }
+}
+
 TEST(StringToNumber, DoublesFromTheLeadingNumber)
 {
     EXPECT_TRUE(std::isnan(stringToDouble("")));
     EXPECT_EQ(stringToDouble("2.5"), 2.5);
     EXPECT_EQ(stringToDouble("  -3e2xyz"), -300.0);
     EXPECT_EQ(stringToDouble("0"), 0.0);
-    try {
-        stringToDouble("abc");
-        ADD_FAILURE() << "no exception for a text without a number";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "invalid stod argument");
-    }
-    try {
-        stringToDouble("1e999");
-        ADD_FAILURE() << "no exception for a number out of range";
-    } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "stod argument out of range");
-    }
+    expectThrown<std::invalid_argument>([] { stringToDouble("abc"); }, "invalid stod argument");
+    expectThrown<std::out_of_range>([] { stringToDouble("1e999"); }, "stod argument out of range");
 }
 
 TEST(StringToNumber, Int64FromTheLeadingInteger)
@@ -136,18 +138,8 @@ TEST(StringToNumber, Int64FromTheLeadingInteger)
     for (const auto& c : cases) {
         EXPECT_EQ(stringToInt64(c.text), c.value) << c.text;
     }
-    try {
-        stringToInt64("x1");
-        ADD_FAILURE() << "no exception for a text without a number";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "invalid stoll argument");
-    }
-    try {
-        stringToInt64("9223372036854775808");
-        ADD_FAILURE() << "no exception for a number out of range";
-    } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "stoll argument out of range");
-    }
+    expectThrown<std::invalid_argument>([] { stringToInt64("x1"); }, "invalid stoll argument");
+    expectThrown<std::out_of_range>([] { stringToInt64("9223372036854775808"); }, "stoll argument out of range");
 }
 
 TEST(JsonString, EscapesNamedCharactersAndEveryOtherControlByte)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "datamodel/core/ValueConversions.h"
 #include "datamodel/enums/LumarekEnums.h"
 
 namespace LumarekDataModel {

@@ -89,6 +89,33 @@ void loadSaveReload(const std::string& inputFolder, const std::string& outputFol
     }
 }
 
+void loadSaveInPlaceReload(const std::string& inputFolder, const std::string& outputFolder, EStorageMode mode,
+                           const std::string& idText)
+{
+    LumarekUniqueId id = LumarekUniqueId::Undefined();
+    if (!id.assign(idText)) {
+        return;
+    }
+    std::shared_ptr<LumarekUniqueObject> object;
+    if (load(inputFolder, mode, id, object) != eOk) {
+        return;
+    }
+    for (const std::string& folder : {outputFolder, inputFolder}) {
+        MessageLog log;
+        Ka::Ldm::JsonProjectWriter writer(folder, mode, eSaveCheckFolder);
+        const int saved = writer.save(*object, &log);
+        explain(folder == inputFolder ? "save in place" : "save", saved, log);
+        std::shared_ptr<LumarekUniqueObject> again;
+        const int read = load(folder, mode, object->getId(), again);
+        if (saved == eOk && read != eOk) {
+            fail("a project this library wrote does not read back");
+        }
+        if (folder == inputFolder && read != eOk) {
+            fail("a save in place left a folder that read before unreadable");
+        }
+    }
+}
+
 void fillSampleMesh(UnstructuredMesh& mesh)
 {
     mesh.setName("mesh");

@@ -22,6 +22,12 @@ std::shared_ptr<LumarekDataModel::LumarekUniqueObject> objectFor(const Json::Val
 void loadSaveReload(const std::string& inputFolder, const std::string& outputFolder,
                     LumarekDataModel::EStorageMode mode, const std::string& id);
 
+// Reads the id from the input folder; when that succeeds, saves the object into the output folder
+// and again in place, into the input folder, and reads it from each. A folder a save answered 0 for
+// must read back; one a save failed in must still read, as the input folder did before.
+void loadSaveInPlaceReload(const std::string& inputFolder, const std::string& outputFolder,
+                           LumarekDataModel::EStorageMode mode, const std::string& id);
+
 // The sample owners the seeds and the relationships target start from: a named mesh with two
 // fields, and a volumetric model whose data file is copied from `source` (written here).
 void fillSampleMesh(LumarekDataModel::UnstructuredMesh& mesh);

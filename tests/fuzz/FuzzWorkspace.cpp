@@ -41,6 +41,10 @@ Workspace::Workspace()
     fs::create_directories(root_ / "sentinel");
     std::ofstream(root_ / "sentinel" / "keep.json") << "{\"data\": []}\n";
     std::ofstream(root_ / "keep.file.lmk") << "bytes";
+    secret_ = root_ / "secret.json";
+    std::ofstream(secret_) << "{\"data\": [{\"id\": \"0b1e0c7a-5d1f-4a52-9c8e-0000000000ff\", \"type\": \"MeshField\", "
+                              "\"attributes\": {\"Name\": \""
+                           << kSecretMarker << "\"}}]}\n";
     outside_ = snapshotOutside();
 }
 
@@ -95,6 +99,22 @@ std::map<std::string, std::string> Workspace::snapshotOutside() const
     // The workspace's own parent: nothing may appear beside the workspace under our name pattern.
     entries["parent-has-root"] = fs::is_directory(root_) ? "yes" : "no";
     return entries;
+}
+
+bool Workspace::secretReachedAFolder() const
+{
+    for (const fs::path& folder : {input_, output_}) {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            if (it->is_symlink(error) || !it->is_regular_file(error)) {
+                continue;
+            }
+            if (contentOf(it->path()).find(kSecretMarker) != std::string::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void Workspace::checkNothingElseChanged() const

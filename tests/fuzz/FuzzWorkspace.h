@@ -20,6 +20,10 @@ namespace FuzzSupport {
     std::abort();
 }
 
+// The text of the secret file beside the workspace: found in a project folder, it was read from
+// outside through a link.
+constexpr const char* kSecretMarker = "secret-of-another-user-7f3a";
+
 class Workspace {
 public:
     Workspace();
@@ -31,6 +35,11 @@ public:
     void reset();
     // Stops the run when anything outside the input and output folders was added, removed or changed.
     void checkNothingElseChanged() const;
+
+    // An object file of the secret, outside both folders, for links to point at.
+    const std::filesystem::path& secret() const { return secret_; }
+    // True when a file (not a link) of the input or output folder holds the secret's marker.
+    bool secretReachedAFolder() const;
 
     const std::filesystem::path& input() const { return input_; }
     const std::filesystem::path& output() const { return output_; }
@@ -46,6 +55,7 @@ private:
     std::filesystem::path root_;
     std::filesystem::path input_;
     std::filesystem::path output_;
+    std::filesystem::path secret_;
     std::map<std::string, std::string> outside_;
 };
 

@@ -1,10 +1,12 @@
 // Writes the seed corpora of the fuzz targets from files this library's own writer produces:
 // make_seeds <corpus folder>, which receives one folder per target.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,76 @@ std::vector<LumarekUniqueObject*> sampleObjects(UnstructuredMesh& mesh, Volumetr
     return {&mesh, &model, &app, &tcode};
 }
 
+// A project whose classes hold one another: a study with a load and a material reached through
+// pointers, geometry with a mesh and a derivation carrying a value array.
+void fillSampleProject(ProjectSimulation& project)
+{
+    project.Name = "Bracket";
+    auto study = std::make_shared<ProblemDefinitionStudySimulation>();
+    study->Name = "Study";
+    auto load = std::make_shared<ForceLoad>();
+    load->Name = "Force";
+    load->Magnitude = 100.0;
+    load->DirectionUnitVector.Z = -1.0;
+    study->Loads.elements.push_back(load);
+    auto material = std::make_shared<Material>();
+    material->Name = "Steel";
+    auto behavior = std::make_shared<MaterialMechanicalBehaviorIsotropic>();
+    behavior->Density = 7850.0;
+    material->Mechanical.Behavior.target = behavior;
+    material->Physical.target = std::make_shared<MaterialPhysical>();
+    study->Materials.elements.push_back(material);
+    project.ProblemDefinitionStudies.elements.push_back(study);
+    auto geometry = std::make_shared<Geometry>();
+    geometry->Name = "Body";
+    geometry->Mesh.target = std::make_shared<UnstructuredMesh>();
+    auto parent = std::make_shared<GeometryParent>();
+    auto thicken = std::make_shared<GeometryParentThickenData>();
+    thicken->Thickness = 2.5;
+    thicken->Surfaces.values = {1, 2, 3};
+    parent->Data.target = thicken;
+    geometry->ParentGeometry.elements.push_back(parent);
+    project.Geometry_.elements.push_back(geometry);
+}
+
+// A folder of one file per object as the project_folder target takes it: files separated by NUL
+// bytes, each its name, a line break and its content, the root's object file first. Files holding
+// a NUL byte cannot be told apart from the separator and are left out.
+std::string folderInput(const fs::path& folder, const std::string& rootId)
+{
+    const std::string rootFile = rootId + ".json";
+    std::string input = rootFile + "\n" + readAll(folder / rootFile);
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string bytes = readAll(folder / name);
+        if (name != rootFile && bytes.find('\0') == std::string::npos) {
+            input += std::string(1, '\0') + name + "\n" + bytes;
+        }
+    }
+    return input;
+}
+
+// The same folder with links to the secret beside the workspace in place of its other files, one
+// at a time: an object, relationships or data file read through a link would bring the secret in.
+void writeFolderSeeds(const fs::path& corpus, const fs::path& folder, const std::string& rootId, int count)
+{
+    const fs::path seeds = corpus / "project_folder";
+    writeSeed(seeds, std::to_string(count), folderInput(folder, rootId));
+    int linked = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name == rootId + ".json") {
+            continue;
+        }
+        writeSeed(seeds, std::to_string(count) + "-link-" + std::to_string(linked++),
+                  folderInput(folder, rootId) + std::string(1, '\0') + "@" + name + "\n");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,13 +134,20 @@ int main(int argc, char** argv)
     VolumetricModel model;
     ApplicationData app;
     TcodeEdit tcode;
+    ProjectSimulation project;
+    fillSampleProject(project);
+    std::vector<LumarekUniqueObject*> objects = sampleObjects(mesh, model, app, tcode, scratch);
+    objects.push_back(&project);
     int count = 0;
-    for (LumarekUniqueObject* object : sampleObjects(mesh, model, app, tcode, scratch)) {
+    for (LumarekUniqueObject* object : objects) {
         for (EStorageMode mode : {eFilePerObject, eSingleFile}) {
             const fs::path folder = scratch / ("p" + std::to_string(count++));
             MessageLog log;
             Ka::Ldm::JsonProjectWriter writer(folder.string(), mode, 0);
             writer.save(*object, &log);
+            if (mode == eFilePerObject) {
+                writeFolderSeeds(corpus, folder, object->getId().toString(), count);
+            }
             for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
                 const std::string name = entry.path().filename().string();
                 const std::string bytes = readAll(entry.path());

@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BinaryVariableType kind;
     if (kind.fromString(terminated.c_str(), true)) {
         const std::string written = kind.toString(true);
-        // A kept text that holds a scope of its own loses it again when read back: the names'
-        // scope rule, left as it is (see the closing note).
+        // A kept text that holds a scope of its own loses it again when read back: fromString
+        // drops a leading scope from every text, a kept one too.
         if (written.find("::") != std::string::npos) {
             return 0;
         }

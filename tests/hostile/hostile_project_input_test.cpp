@@ -1,19 +1,26 @@
 // Hostile project folders: each row a folder an attacker could hand over, the code the load gives,
 // a bound that only catches a hang, and that nothing beside the folder was read or written.
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <json/reader.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include "datamodel/classes/LumarekClasses.h"
@@ -22,6 +29,7 @@
 #include "datamodel/core/TypeRegistry.h"
 #include "ldm/JsonProjectWriter.h"
 #include "ldm/ProjectLoading.h"
+#include "platform/os/SystemMemory.h"
 #include "platform/os/Uuid.h"
 
 namespace HostileTests {
@@ -437,6 +445,111 @@ TEST_P(HostileProjectInput, AnswersACodeWithoutHangingOrLeavingTheFolder)
 INSTANTIATE_TEST_SUITE_P(Rows, HostileProjectInput, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
+// Links in the folder, wherever they lead: a load never follows one, so no file is read from
+// elsewhere, not even from the folder itself through a link (it could be swapped out meanwhile).
+const std::vector<Row>& linkRows()
+{
+    static const std::vector<Row> table = {
+        {"ObjectFileLinksInsideTheFolder",
+         [](const Scratch& s) {
+             s.write("plain.json", R"({"data": [{"id": ")" + std::string(kRoot) + R"(", "type": "MeshField"}]})");
+             fs::create_symlink("plain.json", s.project() / (std::string(kRoot) + ".json"));
+         },
+         eFilePerObject, eErrorReadFailed},
+        {"RelationshipsFileLinksOutOfTheFolder",
+         [](const Scratch& s) {
+             s.writeObject(kRoot, R"("type": "UnstructuredMesh")");
+             std::ofstream(s.secret()) << R"({"relationships": {"nodes": {"data": {"id": "x", "type": "MeshField"}}}, "note": ")"
+                                       << kSecret << R"("})";
+             fs::create_symlink(s.secret(), s.project() / (std::string(kRoot) + ".relationships.json"));
+         },
+         eFilePerObject, eErrorReadFailed},
+        {"ProjectFileLinksOutOfTheFolder",
+         [](const Scratch& s) {
+             std::ofstream(s.secret()) << R"({"data": [{"id": ")" << kRoot << R"(", "type": "MeshField", "attributes": {"Name": ")" << kSecret << R"("}}]})";
+             fs::create_symlink(s.secret(), s.project() / "project.json");
+         },
+         eSingleFile, eErrorReadFailed},
+        {"ProjectFileLinksInsideTheFolder",
+         [](const Scratch& s) {
+             s.write("plain", R"({"data": [{"id": ")" + std::string(kRoot) + R"(", "type": "MeshField"}]})");
+             fs::create_symlink("plain", s.project() / "project.json");
+         },
+         eSingleFile, eErrorReadFailed},
+        {"DataFileLinksInsideTheFolder",
+         [](const Scratch& s) {
+             s.writeObject(kRoot, R"("type": "MeshField", "attributes": {"Data": "data.file.lmk"})");
+             s.write("plain.bin", "bytes");
+             fs::create_symlink("plain.bin", s.project() / "data.file.lmk");
+         },
+         eFilePerObject, eOk},
+    };
+    return table;
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkRows, HostileProjectInput, ::testing::ValuesIn(linkRows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// A data file that was a plain file of the folder when the project was loaded, replaced by a link
+// to a file elsewhere before the save: the save copies the data file, and must not copy that one.
+struct DataFileSwap {
+    const char* name;
+    std::function<void(const Scratch&)> prepare;
+    const char* dataFile;
+    EStorageMode mode;
+    std::function<std::shared_ptr<LumarekUniqueObject>()> make;
+};
+
+TEST(HostileProjectWrite, ADataFileSwappedForALinkAfterTheLoadIsNotCopiedBySaves)
+{
+    const std::string root(kRoot);
+    const auto meshField = [] { return std::make_shared<MeshField>(); };
+    const DataFileSwap cases[] = {
+        {"BinaryData",
+         [&](const Scratch& s) {
+             s.writeObject(root, R"("type": "MeshField", "attributes": {"Data": "data.file.lmk"})");
+             s.write("data.file.lmk", "inside bytes");
+         },
+         "data.file.lmk", eFilePerObject, meshField},
+        {"BinaryDataOfASingleFile",
+         [&](const Scratch& s) {
+             s.write("project.json", R"({"data": [{"id": ")" + root
+                                         + R"(", "type": "MeshField", "attributes": {"Data": "data.file.lmk"}}]})");
+             s.write("data.file.lmk", "inside bytes");
+         },
+         "data.file.lmk", eSingleFile, meshField},
+        {"ExternalFile",
+         [&](const Scratch& s) {
+             s.writeObject(root, R"("type": "VolumetricModel", "relationships": {"externalfiles": {"data": [{"id": "f1", "type": "files"}]}})");
+             s.writeObject("f1", R"("type": "files", "attributes": {"extension": "bin"})");
+             s.write("f1.file.bin", "inside bytes");
+         },
+         "f1.file.bin", eFilePerObject, [] { return std::make_shared<VolumetricModel>(); }},
+    };
+    for (const DataFileSwap& c : cases) {
+        Scratch scratch;
+        c.prepare(scratch);
+        LoadContext context;
+        ASSERT_EQ(Ka::Ldm::createLoadContext(scratch.project().string(), c.mode, context), eOk) << c.name;
+        std::shared_ptr<LumarekUniqueObject> object = c.make();
+        MessageLog log;
+        ASSERT_EQ(Ka::Ldm::readObject(context, *object, rootId(), &log, LoadOptions()), eOk) << c.name;
+        ASSERT_TRUE(log.warnings.empty()) << c.name << ": the data file was taken at the load";
+
+        const fs::path dataFile = scratch.project() / c.dataFile;
+        fs::remove(dataFile);
+        fs::create_symlink(scratch.secret(), dataFile);
+        const auto before = scratch.outside();
+        MessageLog saveLog;
+        const int saved = Ka::Ldm::JsonProjectWriter(scratch.saved().string(), c.mode, eSaveCheckFolder).save(*object, &saveLog);
+
+        EXPECT_EQ(saved, eErrorCopyFailed) << c.name;
+        EXPECT_FALSE(scratch.secretReachedSavedFolder()) << c.name << ": the file the link leads to was copied";
+        EXPECT_EQ(scratch.outside(), before) << c.name;
+        EXPECT_EQ(fs::read_symlink(dataFile), scratch.secret()) << c.name;
+    }
+}
+
 TEST(HostileProjectWrite, ASaveInPlaceReplacesALinkInsteadOfWritingThroughIt)
 {
     Scratch scratch;
@@ -638,5 +751,157 @@ TEST(DeepChainSave, NestingTheLoadWouldRefuseIsRefusedBeforeAnyFile)
     }
 }
 
+
+// Numbers-only project files: each element of "data" takes a few bytes of text and about a hundred
+// in the JSON library's document, so whatever the load keeps per element beside that document
+// multiplies the file many times over. The bytes live on the heap and in system blocks are counted
+// while the load prepares, and set against the library's own parse of the same text.
+namespace memory {
+
+struct Counter {
+    std::atomic<std::size_t> live{0};
+    std::atomic<std::size_t> peak{0};
+    void add(std::size_t bytes)
+    {
+        const std::size_t now = live.fetch_add(bytes) + bytes;
+        std::size_t seen = peak.load();
+        while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+        }
+    }
+    void remove(std::size_t bytes) { live.fetch_sub(bytes); }
+    // Runs work and answers the most bytes it held at once beyond what was held before.
+    template <class Work>
+    std::size_t peakOf(Work&& work)
+    {
+        const std::size_t before = live.load();
+        peak.store(before);
+        work();
+        return peak.load() - before;
+    }
+};
+
+Counter& counter()
+{
+    static Counter instance;
+    return instance;
+}
+
+std::string numbersFile(const std::string& element, int count)
+{
+    std::string text = R"({"data": [)";
+    for (int i = 0; i < count; ++i) {
+        text += i == 0 ? element : "," + element;
+    }
+    return text + "]}";
+}
+
+struct MemoryRow {
+    const char* name;
+    std::string text;
+};
+
+class NumbersOnlyProjectFile : public ::testing::TestWithParam<MemoryRow> {};
+
+TEST_P(NumbersOnlyProjectFile, TakesLittleMoreThanTheJsonLibrarysOwnDocument)
+{
+    const MemoryRow& row = GetParam();
+    Scratch scratch;
+    scratch.write("project.json", row.text);
+    const std::string path = (scratch.project() / "project.json").string();
+
+    const std::size_t theirs = counter().peakOf([&] {
+        const std::string text = readAll(path);
+        Json::Value document;
+        std::string errors;
+        const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+        ASSERT_TRUE(reader->parse(text.data(), text.data() + text.size(), &document, &errors)) << errors;
+    });
+    const std::size_t ours = counter().peakOf([&] {
+        LoadContext context;
+        EXPECT_EQ(Ka::Ldm::createLoadContext(scratch.project().string(), eSingleFile, context), eOk);
+    });
+    ASSERT_GT(theirs, row.text.size());
+    // A pointer per element beside the document is fine; a table entry per element is not.
+    EXPECT_LE(static_cast<double>(ours), 1.25 * static_cast<double>(theirs))
+        << "ours " << ours << " bytes, the document " << theirs << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NumbersOnlyProjectFile,
+                         ::testing::Values(MemoryRow{"Numbers", numbersFile("1", 50000)},
+                                           MemoryRow{"NegativeReals", numbersFile("-1.5e3", 50000)},
+                                           MemoryRow{"EmptyArrays", numbersFile("[]", 50000)},
+                                           MemoryRow{"Nulls", numbersFile("null", 50000)}),
+                         [](const ::testing::TestParamInfo<MemoryRow>& info) { return std::string(info.param.name); });
+
+} // namespace memory
 } // namespace
 } // namespace HostileTests
+
+// Every allocation of this program goes through the counter above; the load's large tables come
+// from system blocks, which are counted too.
+namespace {
+
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* countedAllocate(std::size_t bytes)
+{
+    void* block = std::malloc(bytes + kHeader);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    *static_cast<std::size_t*>(block) = bytes;
+    HostileTests::memory::counter().add(bytes);
+    return static_cast<char*>(block) + kHeader;
+}
+
+void countedFree(void* pointer) noexcept
+{
+    if (pointer == nullptr) {
+        return;
+    }
+    void* block = static_cast<char*>(pointer) - kHeader;
+    HostileTests::memory::counter().remove(*static_cast<std::size_t*>(block));
+    std::free(block);
+}
+
+} // namespace
+
+void* operator new(std::size_t bytes) { return countedAllocate(bytes); }
+void* operator new[](std::size_t bytes) { return countedAllocate(bytes); }
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept
+{
+    try {
+        return countedAllocate(bytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept { return operator new(bytes, tag); }
+void operator delete(void* pointer) noexcept { countedFree(pointer); }
+void operator delete[](void* pointer) noexcept { countedFree(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { countedFree(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { countedFree(pointer); }
+void operator delete(void* pointer, const std::nothrow_t&) noexcept { countedFree(pointer); }
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept { countedFree(pointer); }
+
+namespace Ks::OS {
+
+void* allocateSystemBlock(std::size_t bytes)
+{
+    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+        return nullptr;
+    }
+    HostileTests::memory::counter().add(bytes);
+    return block;
+}
+
+void freeSystemBlock(void* block, std::size_t bytes)
+{
+    if (block != nullptr) {
+        HostileTests::memory::counter().remove(bytes);
+        ::munmap(block, bytes);
+    }
+}
+
+} // namespace Ks::OS

@@ -1,11 +1,13 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include "platform/client/AnalyticsMgr.h"
@@ -108,6 +110,46 @@ TEST_F(JobsConcurrencyTest, CleanAllEndsAJobWhoseServiceKeepsFailing)
     std::future<void> clean = std::async(std::launch::async, [] { MorvaneManager::get().cleanAll(); });
     ASSERT_EQ(clean.wait_for(kHang), std::future_status::ready);
     EXPECT_EQ(linesHolding("Thread JC::JobController::execute has been ended"), 1u);
+}
+
+// The session's archives (named with ".zip", and libzip's temporary names beside them) in the
+// host's temporary directory.
+std::vector<std::string> archivesLeft()
+{
+    std::vector<std::string> left;
+    for (const auto& entry : boost::filesystem::directory_iterator(temporaryDirectory())) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".zip") != std::string::npos) {
+            left.push_back(name);
+        }
+    }
+    return left;
+}
+
+// An archive is named before it is written: a job discarded in between still leaves no archive,
+// whichever of cleanAll and the unload discards it.
+TEST_F(JobsConcurrencyTest, NoArchiveOutlivesJobsDiscardedAtRandomMoments)
+{
+    const MorvaneTesting::ScopedIntervals noPause(0.0);
+    std::mt19937 random(20261230);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 4000);
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        scriptStartedJob("job-d" + std::to_string(round), {"D1"});
+        MorvaneManager::get().executeJobController(newJobRecord());
+        // A moment anywhere from before the export to after the upload; a spin, not a wait for anything.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(delayMicroseconds(random));
+        while (std::chrono::steady_clock::now() < until) {
+            std::this_thread::yield();
+        }
+        if (round % 2 == 0) {
+            MorvaneManager::get().cleanAll();
+        } else {
+            Access::shutdown();
+        }
+        ASSERT_EQ(archivesLeft(), std::vector<std::string>{});
+        ASSERT_TRUE(Access::sessionTemporaryFiles().empty());
+    }
 }
 
 // Host threads read the record, the handlers and the status while the task fills them in.

@@ -150,7 +150,8 @@ TEST_F(JobServiceConcurrencyTest, ManyClientsOnManyThreadsSeeTheirOwnSolversTime
             }
             for (int fetch = 1; fetch <= 3; ++fetch) {
                 const auto list = SDK::Jobs("shared-settings").getAllSolversIterations("J", solverId);
-                if (list.iterations.size() != 1 || list.iterations[0].iterationState != (fetch > 2 ? 2 : 0)) {
+                const std::uint8_t expectedState = fetch > 2 ? SDK::eIterationFinal : SDK::eIterationNotFinal;
+                if (list.iterations.size() != 1 || list.iterations[0].iterationState != expectedState) {
                     ++badAnswers;
                 }
             }

@@ -56,10 +56,10 @@ TEST_F(ScriptedServiceTest, HandsOutQueuedModelIdsThenNumberedOnes)
 TEST_F(ScriptedServiceTest, StartsScriptedJobsInOrderAndKnowsExistingOnes)
 {
     JobScript first{"J1", "req-77", {}, true};
-    first.solvers["s1"].initial = initialState(2, 0);
+    first.solvers["s1"].initial = initialState(SDK::eJobUsable, 0);
     first.solvers["s2"].initial = initialState(5, 3);
     JobScript existing{"J0", "", {}, false};
-    existing.solvers["old"].initial = initialState(2, 100);
+    existing.solvers["old"].initial = initialState(SDK::eJobUsable, 100);
     service->addJob(first);
     service->addJob(existing);
 
@@ -68,7 +68,7 @@ TEST_F(ScriptedServiceTest, StartsScriptedJobsInOrderAndKnowsExistingOnes)
     EXPECT_EQ(started.jobId, "J1");
     EXPECT_EQ(started.gcpRequestId, "req-77");
     ASSERT_EQ(started.solvers.size(), 2u);
-    EXPECT_EQ(started.solvers.at("s1"), initialState(2, 0));
+    EXPECT_EQ(started.solvers.at("s1"), initialState(SDK::eJobUsable, 0));
     EXPECT_EQ(started.solvers.at("s2"), initialState(5, 3));
 
     const SDK::StartJobResult next = SDK::Jobs("settings").startJob(SDK::JobStartData{});
@@ -80,7 +80,7 @@ TEST_F(ScriptedServiceTest, StartsScriptedJobsInOrderAndKnowsExistingOnes)
     const SDK::JobInfoResponse info = SDK::Jobs("settings").getJobInfo("J0");
     EXPECT_EQ(info.error, "");
     ASSERT_EQ(info.solvers.size(), 1u);
-    EXPECT_EQ(info.solvers.at("old"), initialState(2, 100));
+    EXPECT_EQ(info.solvers.at("old"), initialState(SDK::eJobUsable, 100));
     EXPECT_EQ(SDK::Jobs("settings").getJobInfo("J9").error, "job not found: J9");
 }
 
@@ -100,8 +100,11 @@ TEST_F(ScriptedServiceTest, TimelineAnswersOneStepPerCallAndRepeatsTheLast)
         std::int32_t iteration;
         std::uint8_t extraState;
     };
-    const Step expected[] = {{0, 2, 0, 0}, {2, 2, 3, 0}, {2, 0, 4, 9}, {1, 0, 5, 0},
-                             {2, 2, 100, 0}, {2, 2, 100, 0}, {2, 2, 100, 0}};
+    constexpr auto none = SDK::eJobStatusNone, usable = SDK::eJobUsable, failed = SDK::eJobFailed;
+    constexpr auto done = SDK::eIterationFinal, open = SDK::eIterationNotFinal;
+    const Step expected[] = {{none, done, 0, 0},    {usable, done, 3, 0},   {usable, open, 4, 9},
+                             {failed, open, 5, 0},  {usable, done, 100, 0}, {usable, done, 100, 0},
+                             {usable, done, 100, 0}};
     for (std::size_t call = 0; call < std::size(expected); ++call) {
         SCOPED_TRACE(call);
         const SDK::LastSolverIteration answer = last("J", "S");
@@ -150,8 +153,10 @@ TEST_F(ScriptedServiceTest, AllIterationsKeepTheirOrderAndTurnFinalByFetchCount)
     service->addJob(job);
 
     // Reported iterationState per fetch, for the listed iterations 3, 1, 2, 4.
+    constexpr std::uint8_t done = SDK::eIterationFinal, open = SDK::eIterationNotFinal;
     const std::vector<std::vector<std::uint8_t>> expected = {
-        {2, 0, 0, 0}, {2, 0, 0, 0}, {2, 2, 0, 0}, {2, 2, 0, 0}, {2, 2, 0, 0}};
+        {done, open, open, open}, {done, open, open, open}, {done, done, open, open},
+        {done, done, open, open}, {done, done, open, open}};
     for (std::size_t fetch = 0; fetch < expected.size(); ++fetch) {
         SCOPED_TRACE(fetch);
         const SDK::AllSolverIterations answer = all("J", "S");
@@ -165,7 +170,7 @@ TEST_F(ScriptedServiceTest, AllIterationsKeepTheirOrderAndTurnFinalByFetchCount)
         }
         EXPECT_EQ(numbers, (std::vector<std::int32_t>{3, 1, 2, 4}));
         EXPECT_EQ(states, expected[fetch]);
-        EXPECT_EQ(answer.iterations[3].jobStatus, 1);
+        EXPECT_EQ(answer.iterations[3].jobStatus, SDK::eJobFailed);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -227,6 +228,29 @@ TEST(ZipPackageTest, EmptyPackageIsTheTwentyTwoByteEmptyArchiveEvenOverAnOldFile
     EXPECT_FALSE(fs::exists(folder.path() / "new.zip.partial"));
 }
 
+// As libzip's own archives, an archive written over a file keeps that file's permissions, with
+// parts or without.
+TEST(ZipPackageTest, AnArchiveWrittenOverAFileKeepsItsPermissions)
+{
+    TempFolder folder;
+    folder.write("part.json", "{}");
+    for (const bool withPart : {true, false}) {
+        SCOPED_TRACE(withPart ? "with a part" : "without parts");
+        const fs::path target = folder.path() / "owner-only.zip";
+        folder.write("owner-only.zip", "");
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+        Ks::Status status;
+        auto package = Ks::ZipPackage::create(folder.wide("owner-only.zip"), status);
+        ASSERT_TRUE(package);
+        if (withPart) {
+            ASSERT_NE(package->getRoot()->createPartFromFile(folder.wide("part.json"), L"part.json"), nullptr);
+        }
+        ASSERT_TRUE(package->save(status));
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        fs::remove(target);
+    }
+}
+
 TEST(ZipPackageTest, CreateFailsWhereNoArchiveCanBeWritten)
 {
     TempFolder folder;
@@ -304,6 +328,80 @@ TEST(ZipPackageTest, SaveFailsWhenAPartsFileVanished)
     EXPECT_FALSE(package->save(status));
     EXPECT_FALSE(status.isOk());
     EXPECT_FALSE(fs::exists(folder.path() / "out.zip"));
+}
+
+// Parts of a folder others may write: only regular files reached beneath the folder with no link
+// on the way are taken, and the open file is checked again when the archive is written.
+TEST(ZipPackageTest, FolderFilesArePackedOnlyAsRegularFilesReachedWithoutALink)
+{
+    TempFolder outside;
+    outside.write("secret", "secret bytes");
+    TempFolder folder;
+    folder.write("plain.file", "plain");
+    fs::create_directories(folder.path() / "sub");
+    folder.write("sub/inner.file", "inner");
+    fs::create_symlink("plain.file", folder.path() / "link-in.file");
+    fs::create_symlink(outside.path() / "secret", folder.path() / "link-out.file");
+    fs::create_directory_symlink("sub", folder.path() / "sub-link");
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo.file").c_str(), 0600), 0);
+    const std::wstring root = Ks::OS::utf8ToWide(folder.path().string());
+
+    Ks::Status status;
+    auto package = Ks::ZipPackage::create(outside.wide("out.zip"), status);
+    ASSERT_TRUE(package);
+    Ks::ZipFolder* zipRoot = package->getRoot();
+    ASSERT_NE(zipRoot->createPartFromFolderFile(root, L"plain.file", L"plain.file"), nullptr);
+    ASSERT_NE(zipRoot->createPartFromFolderFile(root, L"sub/inner.file", L"inner.file"), nullptr);
+    const wchar_t* const refused[] = {L"link-in.file", L"link-out.file", L"sub-link/inner.file", L"fifo.file",
+                                      L"sub", L"missing.file", L"../secret", L"sub/../plain.file", L"", L"/etc/passwd"};
+    for (const wchar_t* relative : refused) {
+        EXPECT_EQ(zipRoot->createPartFromFolderFile(root, relative, L"refused.file"), nullptr)
+            << Ks::OS::wideToUtf8(relative);
+    }
+    ASSERT_TRUE(package->save(status));
+    const auto entries = readZipEntries(outside.wide("out.zip"));
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 2u);
+    EXPECT_EQ((*entries)[0].name, "plain.file");
+    EXPECT_EQ((*entries)[0].bytes, "plain");
+    EXPECT_EQ((*entries)[1].name, "inner.file");
+    EXPECT_EQ((*entries)[1].bytes, "inner");
+}
+
+TEST(ZipPackageTest, AFolderFileSwappedForALinkBeforeTheSaveFailsTheSave)
+{
+    TempFolder outside;
+    outside.write("secret", "secret bytes");
+    struct Case {
+        const char* relative;
+        const char* swapped; // the entry replaced by a link to the secret, or by a link to its folder
+        bool folderLink;
+    };
+    const Case cases[] = {
+        {"a.file", "a.file", false},
+        {"sub/a.file", "sub/a.file", false},
+        {"sub/a.file", "sub", true},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        fs::create_directories(folder.path() / "sub");
+        folder.write(c.relative, "inside");
+        Ks::Status status;
+        auto package = Ks::ZipPackage::create(outside.wide("out.zip"), status);
+        ASSERT_NE(package->getRoot()->createPartFromFolderFile(Ks::OS::utf8ToWide(folder.path().string()),
+                                                               Ks::OS::utf8ToWide(c.relative), L"a.file"),
+                  nullptr)
+            << c.relative;
+        fs::remove_all(folder.path() / c.swapped);
+        if (c.folderLink) {
+            outside.write("a.file", "secret bytes");
+            fs::create_directory_symlink(outside.path(), folder.path() / c.swapped);
+        } else {
+            fs::create_symlink(outside.path() / "secret", folder.path() / c.swapped);
+        }
+        EXPECT_FALSE(package->save(status)) << c.swapped;
+        EXPECT_FALSE(fs::exists(outside.path() / "out.zip")) << c.swapped;
+    }
 }
 
 } // namespace

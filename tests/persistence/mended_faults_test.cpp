@@ -6,6 +6,7 @@
 #include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/LumarekFileCleanupVisitor.h"
 #include "datamodel/core/ResultCodes.h"
+#include "datamodel/core/ValueConversions.h"
 #include "ldm/JsonProjectWriter.h"
 #include "ldm/ProjectLoading.h"
 #include "platform/os/FileSystem.h"

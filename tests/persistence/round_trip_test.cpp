@@ -5,6 +5,7 @@
 
 #include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/ResultCodes.h"
+#include "datamodel/core/ValueConversions.h"
 #include "ldm/JsonProjectWriter.h"
 #include "ldm/ProjectLoading.h"
 #include "platform/os/FileSystem.h"

@@ -55,7 +55,7 @@ TEST_F(DownloadTest, PreviewFetchesBothFilesAtOnceAndRegistersThem)
     service->armDownloadProbe(probe, CallFilter{std::string("J-preview"), {}, {}, {}, {}});
     FileIteration it = iterationOf("J-preview", "S", 7);
     it.jobStatus = 4;
-    it.iterationState = 0;
+    it.iterationState = Ks::MorvaneSDK::eIterationNotFinal;
     it.extraState = 9;
 
     EXPECT_TRUE(Access::downloadPreview("J-preview", "S", it));
@@ -68,7 +68,7 @@ TEST_F(DownloadTest, PreviewFetchesBothFilesAtOnceAndRegistersThem)
 
     KeyIteration expected;
     expected.jobStatus = 4;
-    expected.iterationState = 0;
+    expected.iterationState = Ks::MorvaneSDK::eIterationNotFinal;
     expected.iteration = 7;
     expected.thumbnail = L"J-preview+S+eThumbnail+7";
     expected.preview = L"J-preview+S+ePreview+7";
@@ -136,7 +136,7 @@ TEST_F(DownloadTest, RegisteredFilesAreNotFetchedAgainAndCachedEntriesStay)
     again.jobStatus = 7;
     EXPECT_TRUE(Access::downloadPreview("J-cached", "S", again));
     EXPECT_EQ(service->callCount(ServiceCall::eGetFile), downloads);
-    EXPECT_EQ(Access::cachedEntry("J-cached", "S", 3)->jobStatus, 2);
+    EXPECT_EQ(Access::cachedEntry("J-cached", "S", 3)->jobStatus, Ks::MorvaneSDK::eJobUsable);
 
     // Both registered (say by the rescan of an earlier run) but no entry yet: it is inserted.
     Access::registerFile(L"J-cached+S+eThumbnail+8", registered(L"J-cached+S+eThumbnail+3"));

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 #include <tuple>
@@ -8,6 +9,7 @@
 
 #include "platform/os/TextEncoding.h"
 #include "testing/HostControls.h"
+#include "testing/jobservice/ZipInspect.h"
 #include "tests/pipeline/support/PipelineTestSupport.h"
 
 namespace PipelineTests {
@@ -152,6 +154,68 @@ TEST_F(PipelineConcurrencyTest, ControllersUploadAtOnceWhileTheSessionIsCleaned)
     EXPECT_TRUE(Access::sessionTemporaryFiles().empty());
     EXPECT_TRUE(Access::uploadedModels().empty());
     EXPECT_TRUE(Access::archivesByUpload().empty());
+}
+
+// A data file swapped for a link to a file elsewhere, and back, while the folder is packed over and
+// over: the listing may find the plain file and the archive's writing the link. No archive holds
+// the file the link leads to.
+TEST_F(PipelineConcurrencyTest, NoArchiveHoldsTheFileALinkSwappedInLeadsTo)
+{
+    MorvaneTesting::ScratchFolder scratch;
+    const bfs::path folder = scratch.path() / "swapped";
+    // Parts listed beside the swapped file keep the archive's writing apart from the listing.
+    for (int i = 0; i < 30; ++i) {
+        writeBytes(folder / ("part" + std::to_string(i) + ".file.json"), "part");
+    }
+    writeBytes(folder / "swapped.file.json", "inside");
+    const std::string secretBytes = "secret bytes of another user";
+    const bfs::path secret = scratch.path() / "secret.bin";
+    writeBytes(secret, secretBytes);
+    const std::wstring folderText = Ks::OS::utf8ToWide(folder.string());
+    MorvaneManager& manager = MorvaneManager::get();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        const bfs::path link = scratch.path() / "link";
+        const bfs::path plain = scratch.path() / "plain";
+        const bfs::path target = folder / "swapped.file.json";
+        while (!stop.load()) {
+            boost::system::error_code ignored;
+            bfs::create_symlink(secret, link, ignored);
+            bfs::rename(link, target, ignored);
+            writeBytes(plain, "inside");
+            bfs::rename(plain, target, ignored);
+            ++swaps;
+        }
+    });
+    constexpr int kArchives = 400;
+    // Only ends a run on a slow machine early; the archives made by then are checked all the same.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int archives = 0;
+    int written = 0;
+    int secrets = 0;
+    for (; archives < kArchives && std::chrono::steady_clock::now() < end; ++archives) {
+        const std::wstring archive = manager.zipLDM(folderText);
+        if (archive.empty()) {
+            continue;
+        }
+        ++written;
+        const auto entries = MorvaneTesting::readZipEntries(archive);
+        ASSERT_TRUE(entries.has_value());
+        for (const auto& entry : *entries) {
+            secrets += entry.bytes == secretBytes ? 1 : 0;
+        }
+        boost::system::error_code ignored;
+        bfs::remove(bfs::path(Ks::OS::wideToUtf8(archive)), ignored);
+    }
+    stop = true;
+    swapper.join();
+    manager.cleanSession();
+
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_GT(written, 0) << "no archive met the plain file";
+    EXPECT_EQ(secrets, 0) << secrets << " of " << archives << " archives hold the file outside the folder";
 }
 
 } // namespace

@@ -247,6 +247,27 @@ TEST_F(UploadTest, LinksArePackedOnlyWhereTheyLeadToAFileOfTheFolder)
                                     "MorvaneManager: not packing " + (folder / "link-out.file.json").string() + tail));
 }
 
+// The archive holds the user's design: whoever else can read the temporary directory cannot read
+// it, also when the folder packs to an archive without entries.
+TEST_F(UploadTest, TheArchiveIsReadableByItsOwnerAlone)
+{
+    struct Case
+    {
+        const char* folder;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {{"design", {"project.json", "body.file.brep"}}, {"nothing-packed", {"notes.txt"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::wstring archive = MorvaneManager::get().zipLDM(wide(makeFolder(c.folder, c.files)));
+        ASSERT_FALSE(archive.empty());
+        struct stat status {};
+        ASSERT_EQ(::stat(Ks::OS::wideToUtf8(archive).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+        EXPECT_EQ(Access::sessionTemporaryFiles().count(archive), 1u);
+    }
+}
+
 TEST_F(UploadTest, TwoUploadsOfOneFolderGiveTwoArchivesAndTwoModels)
 {
     service->queueModelIds({"m-twice-1", "m-twice-2"});

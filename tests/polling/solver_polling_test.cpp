@@ -33,11 +33,11 @@ constexpr ServiceCall kFile = ServiceCall::eGetFile;
 const std::string kSolver = "S";
 
 // What a fresh thumbnail and preview download leaves in the cache.
-TextIteration previewEntry(const std::string& job, std::int32_t number, std::uint8_t iterationState = 2,
-                           std::uint8_t extraState = 0)
+TextIteration previewEntry(const std::string& job, std::int32_t number,
+                           std::uint8_t iterationState = SDK::eIterationFinal, std::uint8_t extraState = 0)
 {
     TextIteration entry;
-    entry.jobStatus = 2;
+    entry.jobStatus = SDK::eJobUsable;
     entry.iterationState = iterationState;
     entry.iteration = number;
     entry.thumbnail = cacheKey(job, kSolver, L"eThumbnail", number);
@@ -50,8 +50,8 @@ TextIteration previewEntry(const std::string& job, std::int32_t number, std::uin
 TextIteration failedEntry(std::int32_t number)
 {
     TextIteration entry;
-    entry.jobStatus = 1;
-    entry.iterationState = 0;
+    entry.jobStatus = SDK::eJobFailed;
+    entry.iterationState = SDK::eIterationNotFinal;
     entry.iteration = number;
     entry.extraState = 0;
     return entry;
@@ -279,8 +279,8 @@ TEST_F(SolverPollingTest, FailedSolverStopsThePollerWithoutAnotherCall)
         for (std::int32_t number : c.downloaded) {
             expected.emplace(number, previewEntry(job, number));
         }
-        const IterationScript& failure = *std::find_if(c.timeline.begin(), c.timeline.end(),
-                                                       [](const IterationScript& s) { return s.jobStatus == 1; });
+        const IterationScript& failure = *std::find_if(
+            c.timeline.begin(), c.timeline.end(), [](const IterationScript& s) { return SDK::hasFailed(s.jobStatus); });
         expected.emplace(failure.iteration, failedEntry(failure.iteration));
         EXPECT_EQ(manager.getSolverResults(job, kSolver), expected);
         EXPECT_EQ(handler.getIterationCount(), std::optional<std::uint64_t>(c.count));
@@ -341,8 +341,8 @@ TEST_F(SolverPollingTest, NumberOfTheInitialIterationIsDownloadedWhenNotCachedYe
     // The service's initial state carries download links, not cache keys: taking its texts as the
     // iteration's files would leave them undownloaded for the whole session.
     TextIteration initial;
-    initial.jobStatus = 2;
-    initial.iterationState = 2;
+    initial.jobStatus = SDK::eJobUsable;
+    initial.iterationState = SDK::eIterationFinal;
     initial.iteration = 30;
     initial.thumbnail = L"initial-thumbnail";
     initial.preview = L"initial-preview";
@@ -360,8 +360,8 @@ TEST_F(SolverPollingTest, NumberOfTheInitialIterationIsDownloadedWhenNotCachedYe
     EXPECT_EQ(pollingCalls(), (std::vector<ServiceCall>{kLast, kLast, kLast, kAll}));
     EXPECT_EQ(downloadedLinks(), previewLinks(job, {30, 100}));
     EXPECT_EQ(manager.getSolverResults(job, kSolver),
-              resultsOf({previewEntry(job, 30, 2, 7), previewEntry(job, 100)}));
-    EXPECT_EQ(handler.getSolverIteration(0), previewEntry(job, 30, 2, 7));
+              resultsOf({previewEntry(job, 30, SDK::eIterationFinal, 7), previewEntry(job, 100)}));
+    EXPECT_EQ(handler.getSolverIteration(0), previewEntry(job, 30, SDK::eIterationFinal, 7));
 }
 
 TEST_F(SolverPollingTest, StopEndsAPauseWithoutAnotherPoll)
@@ -431,7 +431,7 @@ TEST_F(SolverPollingTest, UnfinishedIterationsAreFetchedUntilTheTimeLimitPasses)
         }
         EXPECT_EQ(local.service->callCount(kLast), 1u);
         EXPECT_EQ(manager.getSolverResults(job, kSolver),
-                  resultsOf({previewEntry(job, 60, 0), previewEntry(job, 100)}));
+                  resultsOf({previewEntry(job, 60, SDK::eIterationNotFinal), previewEntry(job, 100)}));
         EXPECT_EQ(handler.getIterationCount(), std::optional<std::uint64_t>(1));
     }
 }
@@ -519,12 +519,12 @@ TEST_F(SolverPollingTest, RunningHandlerGivesNoCountAndItsInitialIteration)
 TEST_F(SolverPollingTest, GettersCountAndIndexOnlyValidIterations)
 {
     IterationScript finalButFailed = IterationScript::usable(7);
-    finalButFailed.jobStatus = 1;
+    finalButFailed.jobStatus = SDK::eJobFailed;
     const std::string job =
         script({}, {IterationScript::usable(3), IterationScript::notFinal(5), finalButFailed});
     ASSERT_EQ(manager.downloadMissingSolversIterations(job, kSolver), Ka::Morvane::eSomeNotFinal);
     TextIteration seven = previewEntry(job, 7);
-    seven.jobStatus = 1;
+    seven.jobStatus = SDK::eJobFailed;
 
     struct Case
     {
@@ -695,7 +695,7 @@ TEST_F(SolverPollingTest, InitialJobInfoComesFromTheCacheWhenTheJobIsKnown)
 TEST_F(SolverPollingTest, InitialJobInfoOfAnUnknownJobAsksTheService)
 {
     TextIteration state;
-    state.jobStatus = 2;
+    state.jobStatus = SDK::eJobUsable;
     state.iteration = 12;
     state.thumbnail = L"service text";
     const std::string job = script({}, {}, state);

@@ -30,11 +30,17 @@ protected:
     }
     void TearDown() override { Ks::PathInfo::setCoreAddInDirectory(bfs::path()); }
 
+    // Copied byte by byte: Boost's copy_file gives up with "cross-device link" where the kernel
+    // refuses copy_file_range between two file systems, as between the sources and a tmpfs TMPDIR.
     void place(const bfs::path& source, const std::string& relative)
     {
         const bfs::path target = core() / relative;
         bfs::create_directories(target.parent_path());
-        bfs::copy_file(source, target, bfs::copy_options::overwrite_existing);
+        bfs::ifstream in(source, std::ios::binary);
+        ASSERT_TRUE(in.is_open()) << source;
+        bfs::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+        ASSERT_TRUE(out.good()) << target;
     }
 
     bfs::path core() const { return scratch_.path() / "core"; }

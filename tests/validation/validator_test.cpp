@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/fstream.hpp>
@@ -242,6 +244,27 @@ TEST_F(FolderComparison, MissingMembersAndChangedDataFilesAreReported)
     const std::string all = status.message();
     EXPECT_NE(all.find("/attributes/Description: missing in the second folder"), std::string::npos) << all;
     EXPECT_NE(all.find(".file.brep differs"), std::string::npos) << all;
+}
+
+// A data file of the second folder that is a link, even to a file of the same bytes, is not read
+// through: the folder holds no such file of its own.
+TEST_F(FolderComparison, ADataFileThatIsALinkIsNotReadThrough)
+{
+    std::vector<bfs::path> dataFiles;
+    for (bfs::directory_iterator entry(second()), end; entry != end; ++entry) {
+        if (entry->path().extension() == ".brep") {
+            dataFiles.push_back(entry->path());
+        }
+    }
+    ASSERT_EQ(dataFiles.size(), 1u);
+    const bfs::path copy = second().parent_path() / "outside.brep";
+    bfs::copy_file(dataFiles[0], copy);
+    bfs::remove(dataFiles[0]);
+    bfs::create_symlink(copy, dataFiles[0]);
+    Ks::Status status;
+    EXPECT_FALSE(compare(status));
+    const std::string all = status.message();
+    EXPECT_NE(all.find(".file.brep missing in the second folder"), std::string::npos) << all;
 }
 
 } // namespace

@@ -4,11 +4,15 @@
 // every level of their table chain, the values a new object holds, and the declared member order.
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "ClassTables.h"
+#include "datamodel/core/TypeRegistry.h"
 
 namespace CatalogueChecks {
 
@@ -49,6 +53,22 @@ void expectNoDefaultTexts(const Chains& chains, const std::map<std::string, std:
 void expectDefaults(const std::vector<DefaultValue>& values);
 
 void expectDeclaredOrders(const DeclaredOrders& orders);
+
+// Each class named, made by the registry, is a Base that carries the library's version and passes check.
+template <class Base, class Check>
+void expectMadeWithLibraryVersion(std::initializer_list<const char*> names, Check check)
+{
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        auto object = LumarekDataModel::TypeRegistry::createObject(name);
+        auto* made = dynamic_cast<Base*>(object.get());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->Version.major, 14);
+        EXPECT_EQ(made->Version.minor, 160);
+        EXPECT_EQ(made->Version.patch, 5);
+        check(*made);
+    }
+}
 
 // A member container of a class, and whether a change to it alone makes its owner modified.
 struct OwnedMember {

@@ -5,7 +5,7 @@
 
 namespace RegisteredNames {
 
-// The type names that the registry knows, as the class descriptions list them: the schema classes
+// The type names that the registry must know, written out by hand: the schema classes
 // alphabetically by lower-cased name, then the four small value classes.
 const std::vector<std::string>& all();
 

@@ -78,8 +78,8 @@ JobController::EStatus finalStatus(JobController& controller, std::chrono::milli
 TextIteration initialState(std::int32_t iteration)
 {
     TextIteration state;
-    state.jobStatus = 2;
-    state.iterationState = 0;
+    state.jobStatus = Ks::MorvaneSDK::eJobUsable;
+    state.iterationState = Ks::MorvaneSDK::eIterationNotFinal;
     state.iteration = iteration;
     return state;
 }

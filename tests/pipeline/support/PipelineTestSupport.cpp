@@ -93,8 +93,8 @@ FileIteration PipelineTest::iterationOf(const std::string& jobId, const std::str
 {
     using MorvaneTesting::ScriptedJobService;
     FileIteration it;
-    it.jobStatus = 2;
-    it.iterationState = 2;
+    it.jobStatus = Ks::MorvaneSDK::eJobUsable;
+    it.iterationState = Ks::MorvaneSDK::eIterationFinal;
     it.iteration = iteration;
     it.extraState = 0;
     Ks::MorvaneSDK::FileLink* links[] = {&it.output, &it.thumbnail, &it.preview, &it.brep};
