@@ -293,6 +293,9 @@ int JsonProjectWriter::begin(MessageLog* messages)
 
 int JsonProjectWriter::beginSave(MessageLog* messages)
 {
+    began_ = false;
+    // What a save left without finish is not this save's to put back: the objects may be gone.
+    savedStates.keep();
     // Such a text would reach the system as another folder's path.
     if (!isRepresentablePath(folder_)) {
         return messages->addMessage(eErrorCannotSave, MessageTexts::pathNotUtf8(folder_).c_str(), ObjectRef{});
@@ -309,9 +312,63 @@ int JsonProjectWriter::beginSave(MessageLog* messages)
     });
     outcome_ = std::make_shared<bool>(false);
     rootFailed_ = false;
-    // Taken now: what the objects delete while they write themselves was there when the save began.
+    // Taken now: what the listing shows is what the folder held when the save began.
     listing_ = mode_ == eFilePerObject ? held_->folderListing() : nullptr;
+    sweepTemporaries();
+    began_ = true;
     return eOk;
+}
+
+namespace {
+
+// A temporary name the file layer gives a file it is about to put in place: ".<name>.XXXXXX", for
+// the names a save writes (the single file, "<id>.json", "<id>.relationships.json" and the data
+// files "<id>.file.<extension>").
+bool isLeftoverTemporary(const std::string& entry)
+{
+    constexpr std::size_t kSuffix = 6;
+    if (entry.size() < 2 + kSuffix + 1 || entry[0] != '.' || entry[entry.size() - kSuffix - 1] != '.') {
+        return false;
+    }
+    if (!std::all_of(entry.end() - kSuffix, entry.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        })) {
+        return false;
+    }
+    const std::string name = entry.substr(1, entry.size() - kSuffix - 2);
+    if (name == kProjectFileName) {
+        return true;
+    }
+    const std::size_t dot = name.find('.');
+    const std::string rest = dot == std::string::npos ? std::string() : name.substr(dot);
+    const bool dataFile = rest.compare(0, 6, ".file.") == 0 && rest.size() > 6;
+    return (rest == ".json" || rest == ".relationships.json" || dataFile) && isValidId(name.substr(0, dot), false, true);
+}
+
+} // namespace
+
+void JsonProjectWriter::sweepTemporaries()
+{
+    // What a save cut off between writing a file and putting it in place left behind.
+    std::vector<std::string> leftovers;
+    if (listing_ != nullptr) {
+        for (const auto& entry : *listing_) {
+            if (entry.second && isLeftoverTemporary(entry.first)) {
+                leftovers.push_back(entry.first);
+            }
+        }
+    } else {
+        std::vector<Ks::OS::DirectoryEntryUtf8> entries;
+        Ks::OS::listDirectoryEntriesUtf8(folder_, entries);
+        for (const Ks::OS::DirectoryEntryUtf8& entry : entries) {
+            if (entry.isPlainRegularFile && isLeftoverTemporary(entry.name)) {
+                leftovers.push_back(entry.name);
+            }
+        }
+    }
+    for (const std::string& name : leftovers) {
+        Ks::OS::deleteFile(utf8ToWide(joinPath(folder_, name)));
+    }
 }
 
 int JsonProjectWriter::writeRoot(LumarekObject& root, MessageLog* messages, std::uint8_t dataFileFlag)
@@ -319,7 +376,9 @@ int JsonProjectWriter::writeRoot(LumarekObject& root, MessageLog* messages, std:
     const PropertyDescriptor none{nullptr, nullptr, nullptr, 0, ePropertyEnd, false, nullptr};
     // A removal met from here on keeps the files of what this root and the earlier ones still reach.
     saveRoots.push_back(&root);
-    rootsWalked = false;
+    if (const auto* unique = dynamic_cast<const LumarekUniqueObject*>(&root)) {
+        rootIds_.insert(unique->getId().toString());
+    }
     const int code = guarded(messages, [&] {
         return root.write(none, *this, messages, 0, saveFlags_, LumarekUniqueId::Undefined(), &dataFileFlag);
     });
@@ -1010,11 +1069,15 @@ void JsonProjectWriter::renderObject(const std::string& id, PendingObject& objec
     attributes = JsonObjectText();
 }
 
-// The files of a save, written by a few threads while later ones are still being laid out. The
-// lock is held only to hand a file over or to note how it went, never while a file is written.
+// The files of a save, written by a few threads while later ones are still being laid out. A file
+// waits until every file before it that it names is linked (children are queued before their
+// owners), so each state of the folder on the way loads; the first failed write stops the save, and no
+// file that waits on it is written. The lock is held only to hand a file over or to note how it
+// went, never while a file is written.
 class JsonProjectWriter::FileQueue {
 public:
-    FileQueue(const std::string& folder, std::size_t expectedFiles) : folder_(folder)
+    FileQueue(const std::string& folder, std::size_t expectedFiles, bool sync, bool ordered)
+        : folder_(folder), sync_(sync), ordered_(ordered)
     {
         // Most of a large save's time is the system making each file, which other threads can do
         // meanwhile; a small save is written on this thread. What is reported, and in which
@@ -1037,14 +1100,33 @@ public:
     // Left early (an escape while laying out): the files not taken yet are not written.
     ~FileQueue() { close(true); }
 
-    void add(std::string name, std::string text)
+    enum class State : char { eWaiting, eLinked, eFailed };
+    // What a file is for the folder: a new object file is taken back after a failure unless a
+    // linked file names it; a root's file is linked after every file before it (and, when syncing,
+    // only once those are on disk).
+    enum class Kind : char { eKept, eNewObject, eRoot };
+
+    // The index the file gets; names: the indexes of the queued files it names.
+    std::uint32_t add(std::string name, std::string text, const std::vector<std::uint32_t>& names, Kind kind)
     {
+        std::uint32_t index = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            files_.emplace_back(std::move(name), std::move(text));
-            written_.push_back(0);
+            index = static_cast<std::uint32_t>(files_.size());
+            const std::uint32_t after = kind == Kind::eRoot && ordered_ ? index : 0;
+            const auto namesBegin = static_cast<std::uint32_t>(names_.size());
+            // Only what is queued before it: a name of a later file (an object asked for its file
+            // after its owner) is waited on by nothing, so no file waits on one that waits on it.
+            for (const std::uint32_t named : names) {
+                if (named < index) {
+                    names_.push_back(named);
+                }
+            }
+            files_.push_back(File{std::move(name), std::move(text), after, kind, namesBegin,
+                                  static_cast<std::uint32_t>(names_.size()) - namesBegin, State::eWaiting, 0});
         }
-        ready_.notify_one();
+        ready_.notify_all();
+        return index;
     }
     // Writes what is left with the helpers and waits for them; what escaped a helper, or this
     // thread, is thrown again.
@@ -1062,10 +1144,45 @@ public:
         }
     }
     std::size_t size() const { return files_.size(); }
-    const std::string& name(std::size_t i) const { return files_[i].first; }
-    bool written(std::size_t i) const { return written_[i] != 0; }
+    const std::string& name(std::size_t i) const { return files_[i].name; }
+    State state(std::size_t i) const { return files_[i].state; }
+    int error(std::size_t i) const { return files_[i].error; }
+    // After a failed save: the linked new object files that no file staying in the folder names.
+    // A file names only files before it, so one walk from the last file back tells which stay.
+    std::vector<std::size_t> unnamedNewFiles() const
+    {
+        std::vector<char> named(files_.size(), 0);
+        std::vector<std::size_t> unnamed;
+        for (std::size_t i = files_.size(); i-- > 0;) {
+            const File& file = files_[i];
+            if (file.state != State::eLinked) {
+                continue;
+            }
+            if (file.kind == Kind::eNewObject && named[i] == 0) {
+                unnamed.push_back(i);
+                continue;
+            }
+            for (std::uint32_t n = 0; n < file.namesSize; ++n) {
+                named[names_[file.namesBegin + n]] = 1;
+            }
+        }
+        return unnamed;
+    }
 
 private:
+    struct File {
+        std::string name;
+        std::string text;
+        // The files [0, after) are linked before this one is written (a root's: every file before
+        // it), and so are the files it names.
+        std::uint32_t after;
+        Kind kind;
+        std::uint32_t namesBegin;
+        std::uint32_t namesSize;
+        State state;
+        int error;
+    };
+
     void close(bool stop)
     {
         {
@@ -1080,24 +1197,36 @@ private:
             }
         }
     }
+    // A file waits only on files before it, which are taken before it: the lowest file not linked
+    // never waits, so the save goes on.
     void work() noexcept
     {
         try {
             for (;;) {
-                const std::pair<std::string, std::string>* file = nullptr;
-                std::size_t index = 0;
+                File* file = nullptr;
                 {
                     std::unique_lock<std::mutex> lock(mutex_);
                     ready_.wait(lock, [&] { return stopped_ || closed_ || next_ < files_.size(); });
                     if (stopped_ || next_ >= files_.size()) {
                         return;
                     }
-                    index = next_++;
-                    file = &files_[index];
+                    file = &files_[next_++];
+                    ready_.wait(lock, [&] { return stopped_ || (linkedPrefix_ >= file->after && namedAreLinked(*file)); });
+                    if (stopped_) {
+                        return;
+                    }
                 }
-                const bool ok = Ks::OS::writeFileUtf8(joinPath(folder_, file->first), file->second);
+                const bool ok = writeOne(*file);
+                const int error = ok ? 0 : errno;
                 std::lock_guard<std::mutex> lock(mutex_);
-                written_[index] = ok ? 1 : 0;
+                file->state = ok ? State::eLinked : State::eFailed;
+                file->error = error;
+                file->text = std::string();
+                stopped_ = stopped_ || !ok;
+                while (linkedPrefix_ < files_.size() && files_[linkedPrefix_].state == State::eLinked) {
+                    ++linkedPrefix_;
+                }
+                ready_.notify_all();
             }
         } catch (...) {
             // Only the first escape is kept; the other threads stop at their next file.
@@ -1109,14 +1238,38 @@ private:
             ready_.notify_all();
         }
     }
+    bool namedAreLinked(const File& file) const
+    {
+        if (!ordered_) {
+            return true;
+        }
+        for (std::uint32_t n = 0; n < file.namesSize; ++n) {
+            if (files_[names_[file.namesBegin + n]].state != State::eLinked) {
+                return false;
+            }
+        }
+        return true;
+    }
+    bool writeOne(const File& file)
+    {
+        const std::string path = joinPath(folder_, file.name);
+        // What a root names reaches the disk, and the folder its names, before the root does.
+        if (sync_ && file.kind == Kind::eRoot && !Ks::OS::syncFileUtf8(folder_)) {
+            return false;
+        }
+        return Ks::OS::writeFileUtf8(path, file.text) && (!sync_ || Ks::OS::syncFileUtf8(path));
+    }
 
     const std::string& folder_;
+    const bool sync_;
+    const bool ordered_;
     std::mutex mutex_;
     std::condition_variable ready_;
     // A deque: handing over a file moves none of those being written.
-    std::deque<std::pair<std::string, std::string>> files_;
-    std::deque<char> written_;
+    std::deque<File> files_;
+    std::vector<std::uint32_t> names_;
     std::size_t next_ = 0;
+    std::size_t linkedPrefix_ = 0;
     bool closed_ = false;
     bool stopped_ = false;
     std::exception_ptr escaped_;
@@ -1127,13 +1280,19 @@ int JsonProjectWriter::reportFiles(const FileQueue& files, MessageLog* messages)
 {
     int result = eOk;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        int code = eOk;
-        if (files.written(i)) {
+        if (files.state(i) == FileQueue::State::eLinked) {
             writtenFiles_.push_back(files.name(i));
-        } else {
-            const std::string path = joinPath(folder_, files.name(i));
-            code = messages->addMessage(eErrorCannotSave, ("Cannot write file " + path).c_str(), ObjectRef{});
+            continue;
         }
+        // The files after the first failure were never tried: one message for what went wrong.
+        if (files.state(i) != FileQueue::State::eFailed) {
+            continue;
+        }
+        std::string text = "Cannot write file " + joinPath(folder_, files.name(i));
+        if (files.error(i) != 0) {
+            text += ": " + std::generic_category().message(files.error(i));
+        }
+        const int code = messages->addMessage(eErrorCannotSave, text.c_str(), ObjectRef{});
         if (result == eOk) {
             result = code;
         }
@@ -1154,9 +1313,24 @@ void JsonProjectWriter::forgetRecords()
 
 int JsonProjectWriter::finish(MessageLog* messages)
 {
-    const int code = guarded(messages, [&] { return finishSave(messages); });
+    int code = guarded(messages, [&] { return finishSave(messages); });
+    const bool succeeded = code == eOk && !rootFailed_ && began_;
+    if (succeeded) {
+        // Only now does nothing on disk name the removed objects any more. A file that stays is
+        // named by nothing: the project is saved, and the next save tries that removal again.
+        for (const auto& failure : pendingRemovals.deleteFiles(folder_)) {
+            const std::string text =
+                "Cannot delete file " + failure.first + ": " + std::generic_category().message(failure.second);
+            const int failed = messages->addMessage(eErrorCannotSave, text.c_str(), ObjectRef{});
+            code = code == eOk ? failed : code;
+        }
+        savedStates.keep();
+    } else {
+        savedStates.takeBack();
+        pendingRemovals.giveBack();
+    }
     if (outcome_ != nullptr) {
-        *outcome_ = code == eOk && !rootFailed_;
+        *outcome_ = succeeded;
         outcome_.reset();
     }
     // Nothing of this save is kept for the next one, also when it failed half way.
@@ -1166,22 +1340,80 @@ int JsonProjectWriter::finish(MessageLog* messages)
     }
     lastSkipped_ = nullptr;
     saveRoots.clear();
-    rootsWalked = false;
-    idsReachedFromRoots.clear();
+    rootIds_.clear();
     typeNames_.clear();
     lastTypeName_ = nullptr;
     listing_ = nullptr;
     held_.reset();
+    began_ = false;
     return code;
+}
+
+void JsonProjectWriter::addFileOf(const std::string& id, std::vector<std::uint32_t>& names) const
+{
+    const Record* record = records_.find(id);
+    if (record != nullptr && record->fileIndex != kNoFile) {
+        names.push_back(record->fileIndex);
+    }
+}
+
+template <class Visit>
+void JsonProjectWriter::forEachNamedId(const RelationshipsView& relationships, Visit&& visit) const
+{
+    const auto visitReceived = [&](const PendingRelationship& received) {
+        if (!received.isArray && received.size != 0) {
+            const RelationshipEntry& last = entries_.entries[received.last];
+            visit(std::string(entries_.ids, last.idBegin, last.idSize));
+            return;
+        }
+        for (auto i = received.first; received.size != 0 && i != kNoEntry; i = entries_.entries[i].next) {
+            const RelationshipEntry& entry = entries_.entries[i];
+            visit(std::string(entries_.ids, entry.idBegin, entry.idSize));
+        }
+    };
+    if (relationships.received != nullptr) {
+        for (const auto& member : relationships.received->relationships) {
+            visitReceived(member.second);
+        }
+        return;
+    }
+    if (relationships.merged == nullptr) {
+        return;
+    }
+    for (const auto& member : *relationships.merged) {
+        if (member.second.received != nullptr) {
+            visitReceived(*member.second.received);
+            continue;
+        }
+        const Json::Value& data = member.second.kept.isObject() ? member.second.kept["data"] : nullJson();
+        if (data.isArray()) {
+            for (const Json::Value& entry : data) {
+                visit(stringMember(entry, "id"));
+            }
+        } else if (data.isObject()) {
+            visit(stringMember(data, "id"));
+        }
+    }
 }
 
 int JsonProjectWriter::finishSave(MessageLog* messages)
 {
+    // A save that could not begin, or whose walk failed, leaves the objects half handed over:
+    // nothing of it is written (in single-file mode that would be a project file without them).
+    if (rootFailed_ || !began_) {
+        return eOk;
+    }
     // What the folder held for an id is read before any file of that id is written. The object
     // files are written while later ones are laid out: laying out an object reads only the files
     // of its own id and the listing taken when the save began. What reads the files of other ids
     // is laid out before the first file is written.
-    std::vector<std::pair<std::string, std::string>> laterFiles;
+    struct LaterFile {
+        std::string name;
+        std::string text;
+        std::vector<std::string> names;
+    };
+    std::vector<LaterFile> ownerFiles;
+    std::vector<LaterFile> keptFiles;
     // Besides the objects that asked for their file, the kept objects written with their owners.
     std::unordered_set<std::string> keptWritten;
     const auto isWritten = [&](const std::string& id) {
@@ -1223,7 +1455,9 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
             if (toJson(merged, entries_) != previous) {
                 RelationshipsView relationships;
                 relationships.merged = &merged;
-                laterFiles.emplace_back(id + ".relationships.json", relationshipsFileText(relationships));
+                LaterFile file{id + ".relationships.json", relationshipsFileText(relationships), {}};
+                forEachNamedId(relationships, [&](const std::string& named) { file.names.push_back(named); });
+                ownerFiles.push_back(std::move(file));
             }
         }
     }
@@ -1241,13 +1475,29 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
             if (mode_ == eSingleFile) {
                 keptInProject.push_back(&kept);
             } else if (held(keptId) != kept) {
-                laterFiles.emplace_back(keptId + ".json", objectFileText(renderJson(kept, kObjectLevel)));
+                keptFiles.push_back(LaterFile{keptId, objectFileText(renderJson(kept, kObjectLevel)), {}});
             }
         }
     }
 
-    FileQueue files(folder_, mode_ == eSingleFile ? 1 : fileOrder_.size() + laterFiles.size());
-    for (Record* file : fileOrder_) {
+    FileQueue files(folder_, mode_ == eSingleFile ? 1 : fileOrder_.size() + ownerFiles.size() + keptFiles.size(),
+                    syncBeforeRoots_, linkAfterNamed_);
+    std::vector<std::uint32_t> names;
+    const auto queueNamed = [&](const std::string& name, std::string text, FileQueue::Kind kind) {
+        return files.add(name, std::move(text), names, kind);
+    };
+    // Kept objects first: their owners name them. Each waits on the one before, as they may name
+    // each other.
+    for (LaterFile& kept : keptFiles) {
+        names.clear();
+        if (files.size() != 0) {
+            names.push_back(static_cast<std::uint32_t>(files.size() - 1));
+        }
+        const FileQueue::Kind kind = isListed(kept.name, ".json") ? FileQueue::Kind::eKept : FileQueue::Kind::eNewObject;
+        records_.get(kept.name).fileIndex = queueNamed(kept.name + ".json", std::move(kept.text), kind);
+    }
+    std::vector<Record*> roots;
+    const auto queueObject = [&](Record* file, bool isRoot) {
         const std::string& id = file->id;
         PendingObject& object = file->object;
         // Most objects have nothing but what they received: no merge to make.
@@ -1261,8 +1511,10 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
         }
         if (mode_ == eSingleFile) {
             appendToProject([&](std::string& out) { renderObject(id, object, relationships, kObjectLevel, out); });
-            continue;
+            return;
         }
+        names.clear();
+        forEachNamedId(relationships, [&](const std::string& named) { addFileOf(named, names); });
         // A relationships file beside the object file replaces its relationships on load.
         const bool besideFile = isListed(id, ".relationships.json");
         std::string besideText = besideFile ? relationshipsFileText(relationships) : std::string();
@@ -1271,20 +1523,40 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
         content += kObjectFileStart;
         renderObject(id, object, relationships, kObjectLevel, content);
         content += kObjectFileEnd;
-        files.add(id + ".json", std::move(content));
+        const FileQueue::Kind kind = isRoot                   ? FileQueue::Kind::eRoot
+                                     : isListed(id, ".json") ? FileQueue::Kind::eKept
+                                                              : FileQueue::Kind::eNewObject;
+        file->fileIndex = queueNamed(id + ".json", std::move(content), kind);
         if (besideFile) {
-            files.add(id + ".relationships.json", std::move(besideText));
+            queueNamed(id + ".relationships.json", std::move(besideText), FileQueue::Kind::eKept);
         }
+    };
+    for (Record* file : fileOrder_) {
+        if (mode_ == eFilePerObject && rootIds_.count(file->id) != 0) {
+            roots.push_back(file);
+            continue;
+        }
+        queueObject(file, false);
     }
-    for (auto& file : laterFiles) {
-        files.add(std::move(file.first), std::move(file.second));
+    // After every object they name: an owner not rewritten names what is new in this save.
+    for (LaterFile& owner : ownerFiles) {
+        names.clear();
+        for (const std::string& named : owner.names) {
+            addFileOf(named, names);
+        }
+        queueNamed(owner.name, std::move(owner.text), FileQueue::Kind::eKept);
+    }
+    // The roots last: a load starts from them.
+    for (Record* root : roots) {
+        queueObject(root, true);
     }
     if (mode_ == eSingleFile) {
         for (const Json::Value* kept : keptInProject) {
             appendToProject([&](std::string& out) { appendJson(out, *kept, kObjectLevel); });
         }
         project += anyObject ? "\n\t]\n}\n" : "]\n}\n";
-        files.add(kProjectFileName, std::move(project));
+        names.clear();
+        files.add(kProjectFileName, std::move(project), names, FileQueue::Kind::eRoot);
     }
 
     // Nothing reads the records once the files are laid out: a large save frees them on another
@@ -1310,7 +1582,17 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
         }
     }
     files.finish();
-    return reportFiles(files, messages);
+    const int code = reportFiles(files, messages);
+    if (code != eOk) {
+        // Nothing names what this failed save added: the folder goes back to what it held.
+        for (const std::size_t index : files.unnamedNewFiles()) {
+            if (Ks::OS::deleteFile(utf8ToWide(joinPath(folder_, files.name(index))))) {
+                writtenFiles_.erase(std::remove(writtenFiles_.begin(), writtenFiles_.end(), files.name(index)),
+                                    writtenFiles_.end());
+            }
+        }
+    }
+    return code;
 }
 
 } // namespace Ka::Ldm

@@ -50,7 +50,14 @@ public:
                   std::uint8_t dataFileFlag = 0);
     int finish(LumarekDataModel::MessageLog* messages);
 
-    // The file names written by finish, in the order written.
+    // Whether each file, and the folder, reach the disk before the roots are linked (off: a kill
+    // of the process keeps what the system holds; only a crash of the system loses it).
+    void setSyncBeforeRoots(bool sync) { syncBeforeRoots_ = sync; }
+    // Off, the writer threads link files in any order, as saves once did: only for measuring what
+    // the order costs, since a save cut off then may leave a folder that does not load.
+    void setLinkAfterNamed(bool ordered) { linkAfterNamed_ = ordered; }
+
+    // The file names written by finish and kept in the folder, in the order written.
     const std::vector<std::string>& writtenFiles() const { return writtenFiles_; }
     // The ids announced through registerForwardDataObject.
     const std::set<std::string>& forwardDataObjects() const { return forwardDataObjects_; }
@@ -118,6 +125,7 @@ private:
         std::uint32_t next;
     };
     static constexpr std::uint32_t kNoEntry = 0xffffffffu;
+    static constexpr std::uint32_t kNoFile = 0xffffffffu;
     struct RelationshipEntries {
         std::string ids;
         std::vector<RelationshipEntry> entries;
@@ -177,6 +185,8 @@ private:
         // Received keys (one of relationshipKeys_ each) in key order.
         std::vector<std::pair<const std::string*, PendingRelationship>> relationships;
         std::unique_ptr<StoredMarks> marks;
+        // Its object file's place in the save's queue, once queued.
+        std::uint32_t fileIndex = kNoFile;
 
         PendingRelationship& relationship(const std::string* key);
         const PendingRelationship* findRelationship(const std::string& key) const;
@@ -248,6 +258,13 @@ private:
     void renderObject(const std::string& id, PendingObject& object, const RelationshipsView& relationships,
                       int level, std::string& out);
     class FileQueue;
+    // Adds the queue index of the id's object file when it is queued in this save.
+    void addFileOf(const std::string& id, std::vector<std::uint32_t>& names) const;
+    // Each id the relationships name.
+    template <class Visit>
+    void forEachNamedId(const RelationshipsView& relationships, Visit&& visit) const;
+    // Deletes the temporaries our own file writes left in the folder.
+    void sweepTemporaries();
     // Reports each file that could not be written in their order, and lists the written ones in
     // writtenFiles_ in that order; 0 or the first failure's code.
     int reportFiles(const FileQueue& files, LumarekDataModel::MessageLog* messages);
@@ -286,6 +303,12 @@ private:
     // Set once the save has ended; what the objects recorded from it counts only when true.
     std::shared_ptr<bool> outcome_;
     bool rootFailed_ = false;
+    // Whether begin prepared this save: a save that did not begin writes nothing.
+    bool began_ = false;
+    // The ids of the roots of this save: their files are linked last.
+    std::unordered_set<std::string> rootIds_;
+    bool syncBeforeRoots_ = false;
+    bool linkAfterNamed_ = true;
 };
 
 } // namespace Ka::Ldm

@@ -21,9 +21,11 @@ inline void markRead(LumarekObject& container, const LoadContext& context, const
     container.storageMode = context.getStorageMode();
 }
 
-// Saved, with the save's folder and storage mode (only the two known modes taken).
-inline void markWritten(LumarekObject& container, const SaveContext& context)
+// Saved, with the save's folder and storage mode (only the two known modes taken); put back should
+// the save fail.
+inline void markWritten(LumarekObject& container, SaveContext& context)
 {
+    context.savedStates.remember(container, context.getFolder());
     container.setSaved();
     container.folder = context.getFolder();
     container.setStorageMode(context.getStorageMode());

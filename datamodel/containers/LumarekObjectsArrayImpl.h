@@ -213,8 +213,9 @@ int LumarekObjectsArray<T>::write(const PropertyDescriptor& descriptor, SaveCont
             remaining.push_back(element.get());
         }
         const std::unordered_set<std::string> kept = collectReachableIds(remaining);
-        for (const RemovedObjectEntry& removed : removedObjects) {
-            deleteRemovedObjectFiles(removed.object.get(), removed.options, context, kept);
+        for (RemovedObjectEntry& removed : removedObjects) {
+            queueRemovedObjectFiles(removed.object, removed.options, context, kept,
+                                    [this, removed] { removedObjects.push_back(removed); });
         }
         removedObjects.clear();
         removalsDone = true;
@@ -226,7 +227,7 @@ int LumarekObjectsArray<T>::write(const PropertyDescriptor& descriptor, SaveCont
             if (code != eOk) {
                 return code;
             }
-            code = context.writeRelationship(ownerId, name, element->getTypeName(), element->getId(), true, messages, false);
+            code = context.writeRelationship(ownerId, name, element->storedTypeName(), element->getId(), true, messages, false);
             if (code != eOk) {
                 return code;
             }
@@ -242,13 +243,14 @@ int LumarekObjectsArray<T>::write(const PropertyDescriptor& descriptor, SaveCont
             if (code != eOk) {
                 return code;
             }
-            fingerprint.add(element->getId().toString(), element->getTypeName());
+            const std::string typeName = element->storedTypeName();
+            fingerprint.add(element->getId().toString(), typeName);
             if (!save) {
                 continue;
             }
             const bool incremental = (saveFlags & eSaveIncremental) != 0 && state != eNew &&
                                      (element->hasExtraRelationshipFiles || added.holds(element->getId()));
-            code = context.writeRelationship(ownerId, name, element->getTypeName(), element->getId(), true, messages,
+            code = context.writeRelationship(ownerId, name, typeName, element->getId(), true, messages,
                                              incremental);
             if (code != eOk) {
                 return code;

@@ -99,13 +99,17 @@ int LumarekPtr<T>::write(const PropertyDescriptor& descriptor, SaveContext& cont
     const bool mayBeStored = !removedTarget && detail::mayHoldStoredEntries(*this, context);
     StoredEntries stored = std::move(storedEntries_);
     storedEntries_.forget();
-    savedTarget = target;
+    std::shared_ptr<T> previouslySaved = std::exchange(savedTarget, target);
     if (removedTarget && (saveFlags & eSaveCheckFolder) == 0) {
         // What the current target reaches keeps its files: a target read twice under one id, or a
         // child the two targets share; so does what the rest of the project reaches.
         LoadOptions cleanup;
         cleanup.removeFiles = true;
-        deleteRemovedObjectFiles(removedTarget.get(), cleanup, context, collectReachableIds({target.get()}));
+        queueRemovedObjectFiles(removedTarget, cleanup, context, collectReachableIds({target.get()}),
+                                [this, removed = removedTarget, saved = std::move(previouslySaved)] {
+                                    removedTarget = removed;
+                                    savedTarget = saved;
+                                });
         removedTarget.reset();
     }
     const bool save = needsSave(saveFlags);
@@ -117,11 +121,12 @@ int LumarekPtr<T>::write(const PropertyDescriptor& descriptor, SaveContext& cont
         if (code != eOk) {
             return code;
         }
-        fingerprint.add(target->getId().toString(), target->getTypeName());
+        const std::string typeName = target->storedTypeName();
+        fingerprint.add(target->getId().toString(), typeName);
         if (save) {
             handedOver = true;
             const bool incremental = (saveFlags & eSaveIncremental) != 0 && state != eNew;
-            code = context.writeRelationship(ownerId, descriptor.name, target->getTypeName(), target->getId(), false,
+            code = context.writeRelationship(ownerId, descriptor.name, typeName, target->getId(), false,
                                              messages, incremental);
             if (code != eOk) {
                 return code;

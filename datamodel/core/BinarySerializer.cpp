@@ -104,6 +104,7 @@ int BinarySerializer::writeDataFile(SaveContext& context, const std::string& own
     const std::string oldText = joinPath(folder, ownerId + ".file.lmk.txt");
     const std::string oldFolder = folder;
 
+    context.savedStates.remember(*this, context.getFolder());
     folder = context.getFolder();
     setStorageMode(context.getStorageMode());
     if (textCopies && data) {

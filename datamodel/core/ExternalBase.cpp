@@ -125,11 +125,12 @@ void ExternalBase::loadFileEntry(LoadContext& context, const LumarekUniqueId& ow
     setSourcePath(path);
 }
 
-bool ExternalBase::beginWrite(std::uint32_t saveFlags, const SaveContext& context)
+bool ExternalBase::beginWrite(std::uint32_t saveFlags, SaveContext& context)
 {
     if (!mustWriteFile(saveFlags, context.getFolder(), context.getStorageMode())) {
         return false;
     }
+    context.savedStates.remember(*this, context.getFolder());
     setSaved();
     folder = context.getFolder();
     setStorageMode(context.getStorageMode());

@@ -53,7 +53,7 @@ public:
 protected:
     // The start of a subclass's write: false when the file need not be written; otherwise the
     // object is marked saved with the context's folder and storage mode.
-    bool beginWrite(std::uint32_t saveFlags, const SaveContext& context);
+    bool beginWrite(std::uint32_t saveFlags, SaveContext& context);
 };
 
 // True when text can name a file in the project folder on its own: not empty, no separator, no

@@ -1,5 +1,6 @@
 #include "datamodel/core/LumarekFileCleanupVisitor.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "datamodel/core/BinarySerializer.h"
@@ -63,7 +64,14 @@ void LumarekFileCleanupVisitor::deleteDataFile(const std::string& path) const
         return;
     }
     if (fileExists(path, std::string())) {
-        deleteFile(path);
+        remove(path);
+    }
+}
+
+void LumarekFileCleanupVisitor::remove(const std::string& path) const
+{
+    if (!deleteFile(path) && failures != nullptr && errno != ENOENT) {
+        failures->emplace_back(path, errno);
     }
 }
 
@@ -79,7 +87,7 @@ void LumarekFileCleanupVisitor::deleteFileObject(const LumarekUniqueObject& memb
     ensureTrailingSeparator(holder.folder, 0);
     const std::string file = holder.folder + member.getId().toString() + ".json";
     if (fileExists(file, std::string())) {
-        deleteFile(file);
+        remove(file);
     }
 }
 
@@ -102,13 +110,13 @@ void LumarekFileCleanupVisitor::visitUniqueObject(LumarekUniqueObject& object, V
         for (const std::string& entry : listDirectory(folder)) {
             const PathParts parts = splitPath(entry);
             if (startsWith(parts.name + parts.extension, prefix)) {
-                deleteFile(entry);
+                remove(entry);
             }
         }
     } else {
-        deleteFile(folder + object.getFileName(1));
+        remove(folder + object.getFileName(1));
     }
-    deleteFile(folder + object.getFileName(0));
+    remove(folder + object.getFileName(0));
 }
 
 void LumarekFileCleanupVisitor::visitExternalSerializer(ExternalSerializer& member, VisitPath& path)
@@ -154,20 +162,74 @@ void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options
     acceptVisitor(*removed, visitor);
 }
 
-void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options, SaveContext& context,
-                              const std::unordered_set<std::string>& keptIds)
+void queueRemovedObjectFiles(std::shared_ptr<LumarekObject> removed, const LoadOptions& options, SaveContext& context,
+                             std::unordered_set<std::string> keptIds, std::function<void()> giveBack)
 {
     if (removed == nullptr) {
         return;
     }
-    if (!context.rootsWalked && !context.saveRoots.empty()) {
-        context.idsReachedFromRoots = collectReachableIds(context.saveRoots);
-        context.rootsWalked = true;
+    std::shared_ptr<const std::unordered_set<std::string>> reached;
+    if (!context.saveRoots.empty()) {
+        reached = context.pendingRemovals.reachedFrom(context.saveRoots);
     }
-    LumarekFileCleanupVisitor visitor(options, context.getFolder());
-    visitor.keptIds = keptIds;
-    visitor.alsoKeptIds = &context.idsReachedFromRoots;
-    acceptVisitor(*removed, visitor);
+    context.pendingRemovals.add(std::move(removed), options, std::move(keptIds), std::move(reached),
+                                std::move(giveBack));
+}
+
+void PendingRemovals::add(std::shared_ptr<LumarekObject> removed, const LoadOptions& options,
+                          std::unordered_set<std::string> keptIds,
+                          std::shared_ptr<const std::unordered_set<std::string>> reachedFromRoots,
+                          std::function<void()> giveBack)
+{
+    entries_.push_back(
+        Entry{std::move(removed), options, std::move(keptIds), std::move(reachedFromRoots), std::move(giveBack)});
+}
+
+std::shared_ptr<const std::unordered_set<std::string>>
+PendingRemovals::reachedFrom(const std::vector<LumarekObject*>& roots)
+{
+    // A removal worked off under one root keeps what that root and the earlier ones reach, not what
+    // a later root reaches: the set is taken again once there are more roots.
+    if (reached_ == nullptr || rootsWalked_ != roots.size()) {
+        reached_ = std::make_shared<const std::unordered_set<std::string>>(collectReachableIds(roots));
+        rootsWalked_ = roots.size();
+    }
+    return reached_;
+}
+
+std::vector<std::pair<std::string, int>> PendingRemovals::deleteFiles(const std::string& folder)
+{
+    std::vector<Entry> entries = std::move(entries_);
+    entries_.clear();
+    reached_.reset();
+    rootsWalked_ = 0;
+    std::vector<std::pair<std::string, int>> failures;
+    for (Entry& entry : entries) {
+        const std::size_t before = failures.size();
+        LumarekFileCleanupVisitor visitor(entry.options, folder);
+        visitor.keptIds = entry.keptIds;
+        visitor.alsoKeptIds = entry.reachedFromRoots.get();
+        visitor.failures = &failures;
+        acceptVisitor(*entry.removed, visitor);
+        if (failures.size() != before && entry.giveBack) {
+            entry.giveBack();
+        }
+    }
+    return failures;
+}
+
+void PendingRemovals::giveBack()
+{
+    std::vector<Entry> entries = std::move(entries_);
+    entries_.clear();
+    reached_.reset();
+    rootsWalked_ = 0;
+    // In the order taken: a container gets its removals back in their order.
+    for (Entry& entry : entries) {
+        if (entry.giveBack) {
+            entry.giveBack();
+        }
+    }
 }
 
 namespace {

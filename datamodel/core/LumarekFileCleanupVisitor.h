@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "datamodel/core/LoadOptions.h"
@@ -35,12 +38,16 @@ public:
     std::unordered_set<std::string> keptIds;
     // More such ids, held elsewhere (what the save's roots reach); null when none.
     const std::unordered_set<std::string>* alsoKeptIds = nullptr;
+    // Where the files that were there but could not be deleted go (path, errno); null: nowhere.
+    std::vector<std::pair<std::string, int>>* failures = nullptr;
 
 private:
     bool isActiveFor(const LumarekObject& object) const;
     bool isKept(const LumarekObject& object) const;
     bool isInTargetFolder(const std::string& folder) const;
     void deleteDataFile(const std::string& path) const;
+    // Deletes the file; one that was there and stays is noted in failures.
+    void remove(const std::string& path) const;
     // The member's file object ("<id>.json") in the holder's folder.
     void deleteFileObject(const LumarekUniqueObject& member, const VisitPath& path) const;
 };
@@ -51,10 +58,12 @@ private:
 void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options, const std::string& targetFolder,
                               const std::unordered_set<std::string>& keptIds = {});
 
-// As above, for a removal that a save works off: the files of what the save's roots still reach
-// stay as well (SaveContext::saveRoots, walked once per save), and the folder is the save's.
-void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options, SaveContext& context,
-                              const std::unordered_set<std::string>& keptIds);
+// As above, for a removal that a save works off: queued on the save's pending removals, deleted
+// once the save has written everything, in the save's folder; the files of what the save's roots
+// still reach stay as well (SaveContext::saveRoots, walked once per number of roots). giveBack puts
+// the removal back into its container when the save fails.
+void queueRemovedObjectFiles(std::shared_ptr<LumarekObject> removed, const LoadOptions& options, SaveContext& context,
+                             std::unordered_set<std::string> keptIds, std::function<void()> giveBack);
 
 // The ids of every unique object reachable from the roots, the roots included. Each object's
 // children are walked once, however many paths lead to it.

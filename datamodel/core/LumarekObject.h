@@ -76,6 +76,9 @@ public:
     // Only eFilePerObject and eSingleFile are taken.
     void setStorageMode(const EStorageMode& mode);
 
+    // The type name as a file stores it: the loaded one byte for byte (a name kept from a file may
+    // hold a NUL, which getTypeName's C string would cut), else getTypeName.
+    std::string storedTypeName() const { return loadedTypeName.empty() ? std::string(getTypeName()) : loadedTypeName; }
     std::string& getLoadedTypeName() { return loadedTypeName; }
     const std::string& getLoadedTypeName() const { return loadedTypeName; }
     void setLoadedTypeName(const std::string& typeName) { loadedTypeName = typeName; }

@@ -178,6 +178,7 @@ int LumarekObject::write(const PropertyDescriptor& /*descriptor*/, SaveContext& 
     if (state == ePartiallyLoaded) {
         return reportMessage(messages, eErrorProjectNotFullyLoaded, MessageTexts::projectNotFullyLoaded().c_str());
     }
+    context.savedStates.remember(*this, context.getFolder());
     setSaved();
     folder = context.getFolder();
     setStorageMode(context.getStorageMode());
@@ -305,7 +306,7 @@ int LumarekObject::writeMemberRelationshipKey(const std::string& key, SaveContex
         return eOk;
     }
     const bool incrementalEntry = (saveFlags & eSaveIncremental) != 0 && isNew();
-    return context.writeRelationship(ownerId, key, getTypeName(), unique->getId(), false,
+    return context.writeRelationship(ownerId, key, storedTypeName(), unique->getId(), false,
                                      messages, incrementalEntry);
 }
 
@@ -337,7 +338,7 @@ int LumarekUniqueObject::write(const PropertyDescriptor& descriptor, SaveContext
         return code;
     }
     if (mustWrite) {
-        const int fileCode = context.writeObjectFile(*this, getTypeName(), messages);
+        const int fileCode = context.writeObjectFile(*this, storedTypeName(), messages);
         if (fileCode != eOk) {
             return reportMessage(messages, fileCode, MessageTexts::cannotSerializeObject(id.toString()).c_str());
         }

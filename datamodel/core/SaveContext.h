@@ -12,6 +12,8 @@
 #include "datamodel/core/LumarekJson.h"
 #include "datamodel/core/LumarekUniqueId.h"
 #include "datamodel/core/ObjectStates.h"
+#include "datamodel/core/PendingRemovals.h"
+#include "datamodel/core/SavedStates.h"
 
 namespace LumarekDataModel {
 
@@ -118,9 +120,10 @@ public:
     // container may still be held by another (a material of two studies): files of ids that the
     // roots still reach are not deleted. Empty: each container judges by its own elements alone.
     std::vector<LumarekObject*> saveRoots;
-    // The ids the roots reach, gathered at the first removal of the save (see saveRoots).
-    bool rootsWalked = false;
-    std::unordered_set<std::string> idsReachedFromRoots;
+    // The removals met in this save: their files go only once the save has written everything.
+    PendingRemovals pendingRemovals;
+    // The objects this save marked saved, put back as they were should it fail.
+    SavedStates savedStates;
 };
 
 } // namespace LumarekDataModel

@@ -20,11 +20,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/os/FileFaults.h"
 #include "platform/os/TextEncoding.h"
 
 namespace Ks::OS {
 
 namespace {
+
+using FileFaults::admit;
+using FileFaults::Operation;
 
 bool statPath(const std::wstring& path, struct stat& status)
 {
@@ -42,7 +46,10 @@ public:
     ~FileDescriptor()
     {
         if (fd_ >= 0) {
+            // Closed on the way out of a failure: its reason stays what errno tells.
+            const int saved = errno;
             ::close(fd_);
+            errno = saved;
         }
     }
     FileDescriptor(const FileDescriptor&) = delete;
@@ -172,6 +179,26 @@ int createTemporaryBeside(const std::string& folder, const std::string& name, st
     return -1;
 }
 
+// Keeps the reason of a failure across the clean-up after it.
+class KeptErrno {
+public:
+    KeptErrno() : saved_(errno) {}
+    ~KeptErrno() { errno = saved_; }
+    KeptErrno(const KeptErrno&) = delete;
+    KeptErrno& operator=(const KeptErrno&) = delete;
+
+private:
+    int saved_;
+};
+
+void unlinkKeepingErrno(const std::string& path)
+{
+    const KeptErrno kept;
+    if (admit(Operation::eRemove, path)) {
+        ::unlink(path.c_str());
+    }
+}
+
 // Writes beside the target, then renames over it.
 template <typename Fill>
 bool replaceThroughNamedFile(const std::string& target, const std::string& folder, const std::string& name, Fill& fill)
@@ -181,12 +208,12 @@ bool replaceThroughNamedFile(const std::string& target, const std::string& folde
     if (fd.get() < 0) {
         return false;
     }
-    bool ok = fill(fd.get());
+    bool ok = admit(Operation::eWrite, target) && fill(fd.get());
     ok = ::close(fd.release()) == 0 && ok;
-    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) {
+    if (ok && admit(Operation::eRename, target) && ::rename(temporary.c_str(), target.c_str()) == 0) {
         return true;
     }
-    ::unlink(temporary.c_str());
+    unlinkKeepingErrno(temporary);
     return false;
 }
 
@@ -202,6 +229,9 @@ bool linkUnderTemporaryName(const std::string& source, const std::string& folder
         for (int i = 0; i < 6; ++i) {
             temporary += kLetters[bits % (sizeof kLetters - 1)];
             bits /= sizeof kLetters - 1;
+        }
+        if (!admit(Operation::eLink, temporary)) {
+            return false;
         }
         if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             return true;
@@ -233,31 +263,39 @@ bool replaceFile(const std::string& target, Fill fill)
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // One create for either way of making the file.
+    if (!admit(Operation::eCreate, target)) {
+        return false;
+    }
     FileDescriptor unnamed(canLinkUnnamedFiles()
                                ? ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
                                : -1);
     if (unnamed.get() < 0) {
         return replaceThroughNamedFile(target, folder, name, fill);
     }
-    if (!fill(unnamed.get())) {
+    if (!admit(Operation::eWrite, target) || !fill(unnamed.get())) {
         return false;
     }
     const std::string source = "/proc/self/fd/" + std::to_string(unnamed.get());
+    if (!admit(Operation::eLink, target)) {
+        return false;
+    }
     if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         if (::close(unnamed.release()) == 0) {
             return true;
         }
-        ::unlink(target.c_str());
+        unlinkKeepingErrno(target);
         return false;
     }
     std::string temporary;
     if (errno != EEXIST || !linkUnderTemporaryName(source, folder, name, temporary)) {
         return false;
     }
-    if (::close(unnamed.release()) == 0 && ::rename(temporary.c_str(), target.c_str()) == 0) {
+    if (::close(unnamed.release()) == 0 && admit(Operation::eRename, target) &&
+        ::rename(temporary.c_str(), target.c_str()) == 0) {
         return true;
     }
-    ::unlink(temporary.c_str());
+    unlinkKeepingErrno(temporary);
     return false;
 }
 
@@ -511,7 +549,7 @@ bool deleteFile(const std::wstring& path)
         return false;
     }
     const std::string systemPath = toSystemPath(path);
-    return !systemPath.empty() && std::remove(systemPath.c_str()) == 0;
+    return !systemPath.empty() && admit(Operation::eRemove, systemPath) && std::remove(systemPath.c_str()) == 0;
 }
 
 bool readFile(const std::wstring& path, std::string& content)
@@ -701,10 +739,20 @@ bool writeFileUtf8(const std::string& path, const std::string& content)
     return replaceFile(systemPathOfUtf8(path), [&content](int fd) { return writeAll(fd, content.data(), content.size()); });
 }
 
+bool syncFileUtf8(const std::string& path)
+{
+    const std::string systemPath = systemPathOfUtf8(path);
+    if (systemPath.empty() || !admit(Operation::eSync, systemPath)) {
+        return false;
+    }
+    FileDescriptor fd(::open(systemPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    return fd.get() >= 0 && ::fsync(fd.get()) == 0;
+}
+
 bool createDirectories(const std::wstring& path)
 {
     const std::string systemPath = toSystemPath(path);
-    if (systemPath.empty()) {
+    if (systemPath.empty() || !admit(Operation::eMkdir, systemPath)) {
         return false;
     }
     std::error_code error;

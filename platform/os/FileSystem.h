@@ -123,11 +123,15 @@ int openRegularBeneath(int folder, const std::string& relative, std::uint64_t& s
 void setBeneathCallUnavailableForTesting(bool unavailable);
 
 // Writes a temporary file beside the target and renames it over the target, so a link planted at
-// the target's name is replaced, never written through, and a reader never sees half a file.
+// the target's name is replaced, never written through, and a reader never sees half a file. On
+// false, errno tells why.
 bool writeFile(const std::wstring& path, const std::string& content);
 // The same for a path given as UTF-8 text: the system path is what the wide form of the text gives.
 // A text that is no UTF-8, or holds a NUL, is refused: its wide form names another file.
 bool writeFileUtf8(const std::string& path, const std::string& content);
+// Flushes a file, or a folder's entries, to the disk (path as UTF-8 text, mapped as writeFileUtf8
+// maps one); on false, errno tells why.
+bool syncFileUtf8(const std::string& path);
 
 // Creates the folder and its missing parents; true when the folder exists afterwards.
 bool createDirectories(const std::wstring& path);

@@ -118,6 +118,8 @@ TEST(ContainerFaults, ARemovedElementLeavesTheFilesOfWhatTheRemainingElementsSha
     ASSERT_TRUE(fields.remove(removed->getId(), cleanUp()));
 
     EXPECT_EQ(fields.write(property("Fields", ePropertyObjectsArray), context, &log, 0, 0, LumarekUniqueId(), nullptr), 0);
+    // As a writer does once the save has succeeded.
+    context.pendingRemovals.deleteFiles(folder.path());
     EXPECT_FALSE(folder.exists(removed->getId().toString() + ".json"));
     EXPECT_TRUE(folder.exists(staying->getId().toString() + ".json"));
     EXPECT_TRUE(folder.exists(encoding->getId().toString() + ".json"));
@@ -126,6 +128,7 @@ TEST(ContainerFaults, ARemovedElementLeavesTheFilesOfWhatTheRemainingElementsSha
     // Once nothing reaches it any more, it goes with the element that held it last.
     ASSERT_TRUE(fields.remove(staying->getId(), cleanUp()));
     EXPECT_EQ(fields.write(property("Fields", ePropertyObjectsArray), context, &log, 0, 0, LumarekUniqueId(), nullptr), 0);
+    context.pendingRemovals.deleteFiles(folder.path());
     EXPECT_FALSE(folder.exists(staying->getId().toString() + ".json"));
     EXPECT_FALSE(folder.exists(encoding->getId().toString() + ".json"));
 }

@@ -38,9 +38,15 @@ struct Writer {
     LumarekUniqueId owner;
     std::uint8_t dataFileFlag = 0;
 
+    // One write as a whole save: the removals it met are worked off once it has succeeded.
     int write(LumarekObject& member, const PropertyDescriptor& descriptor, std::uint32_t flags)
     {
-        return member.write(descriptor, context, &log, 0, flags, owner, &dataFileFlag);
+        const int code = member.write(descriptor, context, &log, 0, flags, owner, &dataFileFlag);
+        if (code == 0) {
+            context.pendingRemovals.deleteFiles(context.getFolder());
+            context.savedStates.keep();
+        }
+        return code;
     }
 };
 

@@ -18,7 +18,14 @@ using Ka::Ldm::JsonProjectWriter;
 
 } // namespace
 
-TEST(LargeSave, WritesEveryFileAndReportsTheOnesItCannotInTheObjectsOrder)
+// The message of a file that could not be written: its path, then the system's reason.
+bool isCannotWrite(const std::string& text, const std::string& path)
+{
+    const std::string start = "Cannot write file " + path + ": ";
+    return text.size() > start.size() && text.compare(0, start.size(), start) == 0;
+}
+
+TEST(LargeSave, StopsAtTheFirstFileItCannotWriteAndKeepsNothingThatNothingNames)
 {
     TempFolder folder;
     Node root;
@@ -36,29 +43,22 @@ TEST(LargeSave, WritesEveryFileAndReportsTheOnesItCannotInTheObjectsOrder)
     }
 
     MessageLog log;
-    std::vector<std::string> written;
     JsonProjectWriter writer(folder.path(), eFilePerObject, 0);
     EXPECT_EQ(writer.save(root, &log), eErrorCannotSave);
-    written = writer.writtenFiles();
 
-    std::vector<std::string> expected;
-    expected.push_back(root.getId().toString() + ".json");
-    for (int i = 0; i < kItems; ++i) {
-        if (std::find(blocked.begin(), blocked.end(), i) == blocked.end()) {
-            expected.push_back(root.Items.elements[i]->getId().toString() + ".json");
-        }
+    // The first failure ends the save; the root, which names what failed, is never linked, and the
+    // new files linked meanwhile, which nothing names then, are taken back.
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_TRUE(isCannotWrite(log.errors[0].text,
+                              joinPath(folder.path(), root.Items.elements[blocked[0]]->getId().toString() + ".json")))
+        << log.errors[0].text;
+    EXPECT_TRUE(writer.writtenFiles().empty());
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
+        ++entries;
     }
-    std::sort(expected.begin(), expected.end());
-    std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, expected);
-    ASSERT_EQ(log.errors.size(), blocked.size());
-    for (std::size_t k = 0; k < blocked.size(); ++k) {
-        const std::string path = joinPath(folder.path(), root.Items.elements[blocked[k]]->getId().toString() + ".json");
-        EXPECT_EQ(log.errors[k].text, "Cannot write file " + path);
-    }
-    for (const std::string& name : expected) {
-        EXPECT_TRUE(std::filesystem::is_regular_file(folder.file(name))) << name;
-    }
+    EXPECT_EQ(entries, blocked.size());
 }
 
 TEST(LargeSave, ListsTheWrittenFilesInTheOrderTheObjectsAskedForThemWhileTheyAreWrittenMeanwhile)
@@ -71,28 +71,31 @@ TEST(LargeSave, ListsTheWrittenFilesInTheOrderTheObjectsAskedForThemWhileTheyAre
         item->Label = "item " + std::to_string(i);
         root.Items.elements.push_back(item);
     }
-    // Blocked early, while most objects are still laid out, and at the very end.
-    const std::vector<int> blocked = {1, kItems - 1};
-    for (int i : blocked) {
-        std::filesystem::create_directory(folder.file(root.Items.elements[i]->getId().toString() + ".json"));
-    }
-
-    MessageLog log;
-    JsonProjectWriter writer(folder.path(), eFilePerObject, 0);
-    EXPECT_EQ(writer.save(root, &log), eErrorCannotSave);
-
+    MessageLog first;
+    JsonProjectWriter stored(folder.path(), eFilePerObject, 0);
+    ASSERT_EQ(stored.save(root, &first), eOk);
     // Each element asks for its file once its members are written, the root after them all.
     std::vector<std::string> expected;
     for (int i = 0; i < kItems; ++i) {
-        if (std::find(blocked.begin(), blocked.end(), i) == blocked.end()) {
-            expected.push_back(root.Items.elements[i]->getId().toString() + ".json");
-        }
+        expected.push_back(root.Items.elements[i]->getId().toString() + ".json");
     }
     expected.push_back(root.getId().toString() + ".json");
-    EXPECT_EQ(writer.writtenFiles(), expected);
-    ASSERT_EQ(log.errors.size(), blocked.size());
-    for (std::size_t k = 0; k < blocked.size(); ++k) {
-        const std::string path = joinPath(folder.path(), root.Items.elements[blocked[k]]->getId().toString() + ".json");
-        EXPECT_EQ(log.errors[k].text, "Cannot write file " + path);
+    EXPECT_EQ(stored.writtenFiles(), expected);
+
+    // Saved again in place with every object changed and the last element's file blocked: what
+    // comes before it is written, the root is not.
+    root.setModified();
+    for (const auto& item : root.Items.elements) {
+        item->setModified();
     }
+    const std::string last = root.Items.elements[kItems - 1]->getId().toString() + ".json";
+    std::filesystem::remove(folder.file(last));
+    std::filesystem::create_directory(folder.file(last));
+    MessageLog log;
+    JsonProjectWriter writer(folder.path(), eFilePerObject, 0);
+    EXPECT_EQ(writer.save(root, &log), eErrorCannotSave);
+    expected.resize(kItems - 1);
+    EXPECT_EQ(writer.writtenFiles(), expected);
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_TRUE(isCannotWrite(log.errors[0].text, joinPath(folder.path(), last))) << log.errors[0].text;
 }
