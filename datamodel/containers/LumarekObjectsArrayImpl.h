@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "datamodel/core/TypeRegistry.h"
 #include "datamodel/containers/ContainerState.h"
+#include "datamodel/containers/FlatRelease.h"
 #include "datamodel/containers/LumarekObjectsArray.h"
 #include "datamodel/containers/RelationshipLoading.h"
 #include "datamodel/core/LoadContext.h"
@@ -30,7 +32,11 @@ template <class T>
 LumarekObjectsArray<T>::LumarekObjectsArray(const LumarekObjectsArray& other) = default;
 
 template <class T>
-LumarekObjectsArray<T>::~LumarekObjectsArray() = default;
+LumarekObjectsArray<T>::~LumarekObjectsArray()
+{
+    detail::releaseFlat(elements);
+    detail::releaseFlat(addedObjects);
+}
 
 template <class T>
 bool LumarekObjectsArray<T>::isEqual(const LumarekObject& other, bool ignoreVersions, bool) const
@@ -141,6 +147,12 @@ int LumarekObjectsArray<T>::readElement(LoadContext& context, const LumarekJson&
     std::shared_ptr<LumarekUniqueObject> object = TypeRegistry::createObject(typeName);
     if (!object) {
         return reportMessage(messages, eErrorCannotCreateObject, MessageTexts::cannotCreateObject(typeName));
+    }
+    // An element the array already holds would be read, with all it leads to, only to be dropped.
+    LumarekUniqueId predicted = LumarekUniqueId::Undefined();
+    if (std::dynamic_pointer_cast<T>(object) && detail::predictedReadId(*object, *element.getValue(), predicted) &&
+        ids.holds(predicted)) {
+        return eOk;
     }
     const int code = object->read(context, element, messages, options);
     std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(object);
@@ -305,6 +317,9 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
     }
     ElementIdIndex ids;
     ids.take(elements.items(), data.size());
+    // The codes of this run's reads other than 0, by element id: an entry naming an element already
+    // held is not read again, and gives what its first read gave.
+    std::unordered_map<std::string, int> readCodes;
     bool complete = recordable;
     int current = eOk;
     for (Json::ArrayIndex i = 0; i < data.size(); ++i) {
@@ -330,9 +345,20 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
             complete = false;
             continue;
         }
+        if (ids.holds(related.object->getId())) {
+            const auto earlier = readCodes.find(related.object->getId().toString());
+            current = earlier != readCodes.end() ? earlier->second : eOk;
+            complete = false;
+            fingerprint.add(idText, typeText);
+            unloadedIds.clear();
+            continue;
+        }
         current = related.object->read(context, LumarekJson::viewOf(*related.json), messages, options);
         if (getMessageSeverity(current) == eError) {
             return current;
+        }
+        if (current != eOk) {
+            readCodes[related.object->getId().toString()] = current;
         }
         if (ids.insert(related.object->getId())) {
             elements.push_back(related.object);

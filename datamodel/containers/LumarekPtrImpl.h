@@ -9,6 +9,7 @@
 
 #include "datamodel/core/TypeRegistry.h"
 #include "datamodel/containers/ContainerState.h"
+#include "datamodel/containers/FlatRelease.h"
 #include "datamodel/containers/LumarekPtr.h"
 #include "datamodel/containers/RelationshipLoading.h"
 #include "datamodel/core/LoadContext.h"
@@ -29,7 +30,11 @@ template <class T>
 LumarekPtr<T>::LumarekPtr(const LumarekPtr& other) = default;
 
 template <class T>
-LumarekPtr<T>::~LumarekPtr() = default;
+LumarekPtr<T>::~LumarekPtr()
+{
+    std::shared_ptr<T> held[] = {std::move(target), std::move(savedTarget), std::move(removedTarget)};
+    detail::releaseFlat(held);
+}
 
 template <class T>
 bool LumarekPtr<T>::isEqual(const LumarekObject& other, bool ignoreVersions, bool) const

@@ -105,12 +105,29 @@ inline void giveReadId(LumarekUniqueObject& object, const Json::Value& json)
     }
 }
 
+// The id the read of an object made for the JSON will give it, when that is known before the read:
+// the JSON's "id" where the read takes that (data files read none, and keep the new id they have).
+// An entry whose object would take an id an array already holds is dropped after its read: knowing
+// it before saves reading it, and all it leads to, again.
+inline bool predictedReadId(const LumarekUniqueObject& object, const Json::Value& json, LumarekUniqueId& id)
+{
+    std::string text;
+    if (dynamic_cast<const ExternalBase*>(&object) != nullptr || !memberText(json, "id", text) || text.empty() ||
+        !isValidId(text, true, true)) {
+        return false;
+    }
+    return id.assign(text);
+}
+
 // Fills related from the entry. Returns 0 when it is ready, eWarningUnknownType when the entry is to
 // be skipped, or the error code; every problem is reported through report(code, text).
 template <class T, class Report>
 int prepareRelatedObject(LoadContext& context, const std::string& idText, const std::string& typeText,
                          const LumarekUniqueId& ownerId, bool quoteTypeDoubly, Report report, RelatedObject<T>& related)
 {
+    if (!context.countMade()) {
+        return report(eErrorLoadTooLarge, MessageTexts::loadTooLarge(idText, context.madeBound()));
+    }
     // Made without an id of its own: it is given one below, once its JSON is found. An object that
     // fails before that is dropped.
     const LumarekUniqueId& noId = LumarekUniqueId::Undefined();
@@ -136,6 +153,9 @@ int prepareRelatedObject(LoadContext& context, const std::string& idText, const 
         const LumarekJson relationships = LumarekJson::viewOf(context.getRelationships(unknownId));
         created->setForwardRelationships(relationships);
         created->setForwardObjects(collectForwardRelatedObjects(*created, context, relationships));
+        if (context.isOverBudget()) {
+            return report(eErrorLoadTooLarge, MessageTexts::loadTooLarge(idText, context.madeBound()));
+        }
         report(eInfoUnknownData, MessageTexts::unknownTypeLoadedAs(typeText, idText, T::staticTypeName(), ownerId.toString()));
     }
     related.object = std::dynamic_pointer_cast<T>(created);

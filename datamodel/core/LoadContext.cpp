@@ -14,6 +14,7 @@
 #include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/LumarekObject.h"
 #include "datamodel/core/ResultCodes.h"
+#include "datamodel/core/StackRoom.h"
 #include "datamodel/core/ValueConversions.h"
 #include "platform/os/FileSystem.h"
 
@@ -206,6 +207,9 @@ void collectWalk(LoadContext& context, const Json::Value& relationships, std::ve
         if (context.getObjectJson(lookup, object) != eOk) {
             continue;
         }
+        if (!context.countMade()) {
+            return;
+        }
         const Json::Value& own = *object.getValue();
         std::vector<std::string> further;
         const bool expand = own.isObject() && own.isMember("relationships") && expanded.insert(id).second;
@@ -250,6 +254,9 @@ LoadContext& LoadContext::operator=(LoadContext&& other) noexcept
     shortcuts_ = std::move(other.shortcuts_);
     ahead_ = AheadLink();
     parsed_ = std::move(other.parsed_);
+    readNesting_ = other.readNesting_;
+    made_ = other.made_;
+    overBudget_ = other.overBudget_;
     listingTaken_ = other.listingTaken_;
     listingUsable_ = other.listingUsable_;
     listing_ = std::move(other.listing_);
@@ -476,10 +483,73 @@ LoadContext::Listed LoadContext::findInListing(const std::string& name)
     return found->second ? Listed::ePlainFile : Listed::eUnknown;
 }
 
+void LoadContext::enterRead()
+{
+    if (readNesting_++ == 0) {
+        made_ = 0;
+        overBudget_ = false;
+    }
+}
+
+std::size_t LoadContext::madeBound()
+{
+    std::size_t stored = jsonCache.size();
+    if (storageMode != eSingleFile) {
+        if (const auto* listing = folderListing()) {
+            stored = std::max(stored, listing->size());
+        }
+    }
+    return kMadePerStored * stored + kMadeAnyway;
+}
+
+bool LoadContext::countMade(std::size_t count)
+{
+    if (overBudget_) {
+        return false;
+    }
+    made_ += count;
+    // The bound only grows while the objects read so far grow: asked again only once it is reached.
+    if (made_ > kMadeAnyway && made_ > madeBound()) {
+        overBudget_ = true;
+    }
+    return !overBudget_;
+}
+
 bool LoadContext::isOnLoadPath(const std::string& id) const
 {
     return std::find(loadPath.begin(), loadPath.end(), id) != loadPath.end();
 }
+
+namespace {
+
+// Whether the text nests arrays and objects deeper than levels (strings skipped). The JSON reader
+// recurses once per level, with a large frame: a text nested up to the reader's own depth limit
+// needs more stack than a small host thread has.
+bool nestsDeeperThan(const char* begin, const char* end, std::size_t levels)
+{
+    std::size_t depth = 0;
+    bool inString = false;
+    for (const char* c = begin; c != end; ++c) {
+        if (inString) {
+            if (*c == '\\' && c + 1 != end) {
+                ++c;
+            } else if (*c == '"') {
+                inString = false;
+            }
+        } else if (*c == '"') {
+            inString = true;
+        } else if (*c == '[' || *c == '{') {
+            if (++depth > levels) {
+                return true;
+            }
+        } else if ((*c == ']' || *c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 std::pair<int, Json::Value> readJsonFile(const std::string& path)
 {
@@ -492,6 +562,17 @@ std::pair<int, Json::Value> readJsonFile(const std::string& path)
 
 std::pair<int, Json::Value> parseJsonText(const char* begin, const char* end)
 {
+    // Far deeper than anything our writer nests: such a text is parsed on a large stack.
+    constexpr std::size_t kShallowText = 64;
+    thread_local bool onLargeStack = false;
+    if (!onLargeStack && nestsDeeperThan(begin, end, kShallowText)) {
+        std::pair<int, Json::Value> file{eErrorCannotLoad, Json::Value()};
+        runOnLargeStack([&] {
+            onLargeStack = true;
+            file = parseJsonText(begin, end);
+        });
+        return file;
+    }
     Json::Value root;
     std::string errors;
     try {

@@ -82,12 +82,31 @@ public:
     // The ids whose relationships are being followed right now, outermost first. A relationship
     // that leads back to one of them is a cycle.
     bool isOnLoadPath(const std::string& id) const;
-    // Objects following relationships nest this deep at most: each level costs stack, so a longer
-    // chain of related objects is refused with a code instead of overflowing it.
-    static constexpr std::size_t kMaxLoadDepth = 200;
+    // Objects following relationships nest this deep at most, far deeper than any real project: a
+    // longer chain is refused with a code. A save refuses anything nested deeper (counted the same
+    // way), so whatever it writes loads again; deep levels go on on a large stack (StackRoom.h).
+    static constexpr std::size_t kMaxLoadDepth = 5000;
     bool isLoadPathFull() const { return loadPath.size() >= kMaxLoadDepth; }
     void enterLoadPath(const std::string& id) { loadPath.push_back(id); }
     void leaveLoadPath() { loadPath.pop_back(); }
+
+    // The work of one load is bounded by what is stored: an object reached along many paths is
+    // made once per path, so a few kilobytes of files naming each other can stand for millions of
+    // objects. One read of a root (the outermost read through the context) makes at most
+    // kMadePerStored related objects per object stored, plus kMadeAnyway: each related object read
+    // (array element, pointer target, embedded member) and each object JSON kept for an unknown
+    // class counts once. The objects stored are those of the project file in single-file mode and
+    // the folder's entries (or the objects read so far, if more) in one file per object.
+    static constexpr std::size_t kMadePerStored = 64;
+    static constexpr std::size_t kMadeAnyway = 4096;
+    // Counts objects made; false from the first object beyond the bound on, for the rest of the read.
+    bool countMade(std::size_t count = 1);
+    bool isOverBudget() const { return overBudget_; }
+    // The bound now, for messages.
+    std::size_t madeBound();
+    // Marks the reads of objects that nest in one another: the outermost starts the count afresh.
+    void enterRead();
+    void leaveRead() { --readNesting_; }
 
     std::string folder;
     EStorageMode storageMode = eFilePerObject;
@@ -188,6 +207,10 @@ private:
     };
     ParsedOrder parsed_;
 
+    std::size_t readNesting_ = 0;
+    std::size_t made_ = 0;
+    bool overBudget_ = false;
+
     // Shared by copies of the context: the same folder, opened once.
     std::shared_ptr<const Ks::OS::OpenFolder> openFolder_;
     std::string openFolderText_;
@@ -208,17 +231,31 @@ private:
     LoadContext& context_;
 };
 
+// Keeps a read of an object marked for the lifetime of the guard.
+class ReadNestingGuard {
+public:
+    explicit ReadNestingGuard(LoadContext& context) : context_(context) { context_.enterRead(); }
+    ~ReadNestingGuard() { context_.leaveRead(); }
+    ReadNestingGuard(const ReadNestingGuard&) = delete;
+    ReadNestingGuard& operator=(const ReadNestingGuard&) = delete;
+
+private:
+    LoadContext& context_;
+};
+
 // Parses one JSON file (a UTF-8 path): 0 and the root value; -9989 when it cannot be opened;
 // -9975 or -9995 (jsonParseErrorCode) when it does not parse.
 std::pair<int, Json::Value> readJsonFile(const std::string& path);
-// As readJsonFile, for a text already read.
+// As readJsonFile, for a text already read. A text nesting far deeper than our writer nests is
+// parsed on a thread with a large stack (-9989 when none can be had): the JSON reader recurses per level.
 std::pair<int, Json::Value> parseJsonText(const char* begin, const char* end);
 
 // The object JSON of every object named in the relationships (single and array "data" entries)
 // and, depth first, of the objects those name in turn. Entries that cannot be had are left out;
 // an object reached along two paths stands in the result twice, but its own related objects are
 // gathered only the first time, and an entry that leads back to an object already on the walk's
-// own path is left out, so a cycle ends the walk. object is not used.
+// own path is left out, so a cycle ends the walk. Each object JSON gathered counts as an object made
+// (LoadContext::countMade): the walk ends once the load's bound is passed. object is not used.
 std::vector<LumarekJson> collectForwardRelatedObjects(LumarekObject& object, LoadContext& context,
                                                       const LumarekJson& relationships);
 

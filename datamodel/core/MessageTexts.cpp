@@ -186,4 +186,21 @@ std::string relationshipsTooDeep(const std::string& id)
         + std::to_string(LoadContext::kMaxLoadDepth) + " levels down";
 }
 
+std::string loadTooLarge(const std::string& id, std::size_t bound)
+{
+    return "Load stopped at object \"" + id + "\": it would make more than " + std::to_string(bound)
+        + " objects from what the project stores (objects named along many paths are made once per path)";
+}
+
+std::string nestedTooDeeplyToSave(const std::string& id)
+{
+    return "Cannot save object \"" + id + "\": related objects are nested more than "
+        + std::to_string(LoadContext::kMaxLoadDepth) + " levels deep";
+}
+
+std::string noStackForDeepLevel(const std::string& id)
+{
+    return "Object \"" + id + "\": no thread could be started for related objects nested this deeply";
+}
+
 } // namespace LumarekDataModel::MessageTexts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,12 @@ std::string malformedJson(const std::string& objectId, const std::string& what);
 std::string relationshipCycle(const std::string& id);
 // eErrorSyntax: related objects nested deeper than a load follows.
 std::string relationshipsTooDeep(const std::string& id);
+// eErrorLoadTooLarge: a load that would make more objects than its bound (LoadContext::madeBound).
+std::string loadTooLarge(const std::string& id, std::size_t bound);
+// eErrorCannotSave: objects nested deeper than a load follows are not saved.
+std::string nestedTooDeeplyToSave(const std::string& id);
+// eErrorReadFailed (a read), eErrorCannotSave (a save): no thread with a large stack for a deep level.
+std::string noStackForDeepLevel(const std::string& id);
 // eErrorReadFailed: a read ended by a failure of the system (memory, a stream).
 std::string readFailed(const std::string& id, const std::string& what);
 // -9996 (a load), -9988 (a save), -9980 (a copy): a path whose text is no UTF-8 or holds a NUL, so

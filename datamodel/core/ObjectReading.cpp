@@ -27,6 +27,7 @@
 #include "datamodel/core/MessageTexts.h"
 #include "datamodel/core/PropertyAccess.h"
 #include "datamodel/core/ResultCodes.h"
+#include "datamodel/core/StackRoom.h"
 #include "datamodel/core/ValueConversions.h"
 #include "datamodel/enums/LumarekEnum.h"
 
@@ -427,6 +428,16 @@ int readBaseLevels(PropertyTable (*getter)(), const ReadOne& readOne)
 
 int LumarekObject::read(LoadContext& context, const LumarekJson& json, MessageLog* messages, const LoadOptions* options)
 {
+    if (isStackShort()) {
+        int code = eOk;
+        if (runOnLargeStack([&] { code = LumarekObject::read(context, json, messages, options); })) {
+            return code;
+        }
+        const auto* unique = dynamic_cast<const LumarekUniqueObject*>(this);
+        const std::string idText = unique != nullptr ? unique->getId().toString() : std::string();
+        return reportMessage(messages, eErrorReadFailed, MessageTexts::noStackForDeepLevel(idText).c_str());
+    }
+    const ReadNestingGuard nesting(context);
     const Json::Value& value = *json.getValue();
     // An "id" without a text of its own is no valid id: the check is skipped and "Id" reports it.
     const Json::Value* jsonId = memberOf(value, "id");
@@ -549,6 +560,9 @@ int LumarekObject::readRelationship(LoadContext& context, const PropertyDescript
         if (!isScalar(idValue) || !isValidId(idText, true, true)) {
             return reportMessage(messages, eErrorInvalidObjectId, MessageTexts::invalidObjectId(idText).c_str());
         }
+        if (!context.countMade()) {
+            return reportMessage(messages, eErrorLoadTooLarge, MessageTexts::loadTooLarge(idText, context.madeBound()).c_str());
+        }
         LumarekUniqueId relatedId = LumarekUniqueId::Undefined();
         relatedId.assign(idText);
         const Json::Value* related = nullptr;
@@ -641,6 +655,10 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
     setForwardData(LumarekJson::viewOf(json));
     setForwardRelationships(LumarekJson(keptRelationships));
     setForwardObjects(collectForwardRelatedObjects(*this, context, LumarekJson(keptRelationships)));
+    if (context.isOverBudget()) {
+        return messages->addMessage(eErrorLoadTooLarge,
+                                    MessageTexts::loadTooLarge(id.toString(), context.madeBound()).c_str(), subject);
+    }
 
     // The keys of the kept values, each once, in key order: the attributes, then the relationships.
     std::vector<std::string> names;

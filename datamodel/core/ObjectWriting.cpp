@@ -3,13 +3,16 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "datamodel/core/BinarySerializer.h"
 #include "datamodel/core/DescriptorFacts.h"
 #include "datamodel/core/ExternalBase.h"
 #include "datamodel/core/FileUtilities.h"
+#include "datamodel/core/LoadContext.h"
 #include "datamodel/core/LumarekDateTime.h"
 #include "datamodel/core/LumarekObject.h"
+#include "datamodel/core/LumarekObjectVisitor.h"
 #include "datamodel/core/LumarekUniqueFileObject.h"
 #include "datamodel/core/LumarekUniqueObject.h"
 #include "datamodel/core/LumarekVersion.h"
@@ -17,6 +20,7 @@
 #include "datamodel/core/PropertyAccess.h"
 #include "datamodel/core/ResultCodes.h"
 #include "datamodel/core/SaveContext.h"
+#include "datamodel/core/StackRoom.h"
 #include "datamodel/core/ValueConversions.h"
 #include "datamodel/enums/LumarekEnum.h"
 
@@ -103,6 +107,68 @@ std::string versionText(LumarekVersion& member)
     return chosen;
 }
 
+// Collects the objects an object's visitChildren reaches directly: embedded objects and containers,
+// or a container's elements. Data-file members are not objects that nest.
+class DirectChildren : public LumarekObjectVisitor {
+public:
+    std::vector<LumarekObject*> found;
+
+    void visitObject(LumarekObject& object, VisitPath&) override { found.push_back(&object); }
+    void visitUniqueObject(LumarekUniqueObject&, VisitPath&) override {}
+    void visitExternalSerializer(ExternalSerializer&, VisitPath&) override {}
+    void visitBinarySerializer(BinarySerializer&, VisitPath&) override {}
+    void visitExternalFile(ExternalFile&, VisitPath&) override {}
+    bool isDone() override { return true; }
+};
+
+// How many unique objects nest in one another at most from root down, root included, counted up
+// to one beyond limit. A stack of its own: the depth measured is the one a recursive walk would
+// not survive. Objects that hold one another in memory nest without end and give limit + 1.
+std::size_t uniqueNestingDepth(LumarekObject& root, std::size_t limit)
+{
+    struct Frame {
+        bool unique;
+        std::vector<LumarekObject*> children;
+        std::size_t next;
+    };
+    DirectChildren collector;
+    VisitPath path;
+    std::vector<Frame> stack;
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    const auto enter = [&](LumarekObject& object) {
+        const bool unique = dynamic_cast<LumarekUniqueObject*>(&object) != nullptr;
+        depth += unique ? 1 : 0;
+        deepest = std::max(deepest, depth);
+        collector.found.clear();
+        object.visitChildren(collector, path);
+        stack.push_back(Frame{unique, collector.found, 0});
+    };
+    enter(root);
+    while (!stack.empty() && deepest <= limit) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.children.size()) {
+            depth -= frame.unique ? 1 : 0;
+            stack.pop_back();
+            continue;
+        }
+        enter(*frame.children[frame.next++]);
+    }
+    return deepest;
+}
+
+// Keeps a unique object's write counted as nested for the lifetime of the guard.
+class WriteNestingGuard {
+public:
+    explicit WriteNestingGuard(SaveContext& context) : context_(context) { ++context_.writeNesting; }
+    ~WriteNestingGuard() { --context_.writeNesting; }
+    WriteNestingGuard(const WriteNestingGuard&) = delete;
+    WriteNestingGuard& operator=(const WriteNestingGuard&) = delete;
+
+private:
+    SaveContext& context_;
+};
+
 } // namespace
 
 int LumarekObject::write(const PropertyDescriptor& /*descriptor*/, SaveContext& context, MessageLog* messages,
@@ -124,6 +190,13 @@ int LumarekObject::writeProperties(SaveContext& context, const PropertyTable& ta
 {
     const auto* unique = dynamic_cast<const LumarekUniqueObject*>(this);
     const LumarekUniqueId& objectId = unique != nullptr ? unique->getId() : LumarekUniqueId::Undefined();
+    if (isStackShort()) {
+        int code = eOk;
+        if (runOnLargeStack([&] { code = writeProperties(context, table, messages, indentLevel, saveFlags, dataFileFlag); })) {
+            return code;
+        }
+        return reportMessage(messages, eErrorCannotSave, MessageTexts::noStackForDeepLevel(objectId.toString()).c_str());
+    }
     const int level = indentLevel != nullptr ? *indentLevel : 0;
     return writeLevels(context, table, messages, level, saveFlags, dataFileFlag, objectId);
 }
@@ -241,6 +314,12 @@ int LumarekUniqueObject::write(const PropertyDescriptor& descriptor, SaveContext
                                int indentLevel, std::uint32_t saveFlags, const LumarekUniqueId& ownerId,
                                const std::uint8_t* dataFileFlag)
 {
+    // Whatever a save writes must load again: nesting the load refuses is refused here, before the
+    // first file.
+    if (context.writeNesting == 0 && uniqueNestingDepth(*this, LoadContext::kMaxLoadDepth) > LoadContext::kMaxLoadDepth) {
+        return reportMessage(messages, eErrorCannotSave, MessageTexts::nestedTooDeeplyToSave(id.toString()).c_str());
+    }
+    const WriteNestingGuard nesting(context);
     const EStorageMode mode = context.getStorageMode();
     if (!isEmptyJson(forwardData) && mode == eFilePerObject) {
         context.registerForwardDataObject(id);

@@ -19,6 +19,7 @@ enum EResultCode : std::int32_t {
     eErrorCannotLoad = -9989,
     eErrorCannotSave = -9988,
     eErrorTypeMismatch = -9987,
+    eErrorLoadTooLarge = -9984, // a load would make far more objects than the project stores
     eErrorCopyFailed = -9980,
     eErrorInvalidObjectId = -9978,
     eErrorProjectNotFullyLoaded = -9976,

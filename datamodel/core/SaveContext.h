@@ -107,6 +107,10 @@ public:
     // when the context does not tell.
     virtual std::shared_ptr<const bool> saveOutcome() const { return nullptr; }
 
+    // How many unique objects' writes nest in one another right now: the outermost one checks how
+    // deep what it reaches nests before anything is written.
+    std::size_t writeNesting = 0;
+
     // The ids written into a single-file project, each once; filled by the objects themselves.
     std::vector<std::string> writtenIds;
     // Whether writtenIds holds an id, asked once per object.

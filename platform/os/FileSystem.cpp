@@ -110,11 +110,17 @@ int openRegularForReading(const std::string& systemPath, std::uint64_t& size,
 
 bool readAll(int fd, std::uint64_t expected, std::string& content)
 {
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(expected));
-    char buffer[65536];
+    // Read straight into the string: a buffer on the stack would sit under the deepest level of a
+    // load that follows related objects. One byte more than expected sees the end without growing.
+    const std::uint64_t limit = gReadSizeLimit.load();
+    std::string bytes(static_cast<std::size_t>(std::min(expected, limit)) + 1, '\0');
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (size == bytes.size()) {
+            const std::uint64_t room = limit < UINT64_MAX ? limit + 1 : limit;
+            bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() * 2, room)));
+        }
+        const ssize_t count = ::read(fd, &bytes[size], bytes.size() - size);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -124,12 +130,13 @@ bool readAll(int fd, std::uint64_t expected, std::string& content)
         if (count == 0) {
             break;
         }
-        bytes.append(buffer, static_cast<std::size_t>(count));
+        size += static_cast<std::size_t>(count);
         // A file growing while it is read is held to the same bound.
-        if (bytes.size() > gReadSizeLimit.load()) {
+        if (size > gReadSizeLimit.load()) {
             return false;
         }
     }
+    bytes.resize(size);
     content = std::move(bytes);
     return true;
 }

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <json/reader.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -24,6 +26,7 @@
 #include "datamodel/classes/LumarekClasses.h"
 #include "datamodel/core/MessageLog.h"
 #include "datamodel/core/ResultCodes.h"
+#include "datamodel/core/TypeRegistry.h"
 #include "ldm/JsonProjectWriter.h"
 #include "ldm/ProjectLoading.h"
 #include "platform/os/SystemMemory.h"
@@ -88,6 +91,21 @@ public:
     {
         write(id + ".json", R"({"data": [{"id": ")" + id + R"(", )" + members + "}]}");
     }
+    // The objects (id, members as writeObject takes them) as the storage mode keeps them.
+    void writeObjects(EStorageMode mode, const std::vector<std::pair<std::string, std::string>>& objects) const
+    {
+        if (mode == eFilePerObject) {
+            for (const auto& object : objects) {
+                writeObject(object.first, object.second);
+            }
+            return;
+        }
+        std::string text = R"({"data": [)";
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            text += (i == 0 ? "" : ", ") + (R"({"id": ")" + objects[i].first + R"(", )" + objects[i].second + "}");
+        }
+        write("project.json", text + "]}");
+    }
     // Every entry outside the project and saved folders, with its bytes.
     std::map<std::string, std::string> outside() const
     {
@@ -130,6 +148,88 @@ std::string nodesEntry(const std::string& idJson)
 std::string nested(const std::string& open, const std::string& close, int depth)
 {
     return repeat(open, depth) + repeat(close, depth);
+}
+
+// A visual surface whose attributes are the named visual surfaces, in order (none: no relationships).
+std::string surfaceNaming(const std::vector<std::string>& ids)
+{
+    std::string members = R"("type": "VisualSurface")";
+    if (ids.empty()) {
+        return members;
+    }
+    members += R"(, "relationships": {"attributes": {"data": [)";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        members += (i == 0 ? "" : ", ") + (R"({"id": ")" + ids[i] + R"(", "type": "VisualSurface"})");
+    }
+    return members + "]}}";
+}
+
+// Every second object holds the next one twice inline, as attributes of its own; the one between
+// names the next through its relationships: 2^(length / 2) paths through length + 1 objects.
+std::function<void(const Scratch&)> inlineDuplicateChain(int length)
+{
+    return [length](const Scratch& s) {
+        const auto inlined = [](const std::string& id) {
+            const std::string element = R"({"LumarekDerivedTemplateName": "VisualSurface", "id": ")" + id + R"("})";
+            return R"("type": "VisualSurface", "attributes": {"Attributes": [)" + element + ", " + element + "]}";
+        };
+        s.writeObject(kRoot, inlined("x0"));
+        for (int i = 0; i < length; ++i) {
+            const std::string next = "x" + std::to_string(i + 1);
+            s.writeObject("x" + std::to_string(i),
+                          i + 1 == length ? surfaceNaming({}) : i % 2 == 0 ? surfaceNaming({next}) : inlined(next));
+        }
+    };
+}
+
+// A hundred owners each name one shared object, which names fifty objects of its own: as a material
+// used by many studies, made once per owner.
+void sharedByAHundredOwners(const Scratch& s)
+{
+    std::vector<std::string> owners;
+    std::vector<std::string> parts;
+    for (int i = 0; i < 100; ++i) {
+        owners.push_back("o" + std::to_string(i));
+        s.writeObject(owners.back(), surfaceNaming({"shared"}));
+    }
+    for (int i = 0; i < 50; ++i) {
+        parts.push_back("p" + std::to_string(i));
+        s.writeObject(parts.back(), surfaceNaming({}));
+    }
+    s.writeObject("shared", surfaceNaming(parts));
+    s.writeObject(kRoot, surfaceNaming(owners));
+}
+
+std::string levelId(char side, int level) { return std::string(1, side) + std::to_string(level); }
+
+// The root names a0 and b0; both objects of each level name both of the next: 2^(levels + 1) - 2
+// paths from the root, through 2 * levels + 1 stored objects.
+std::function<void(const Scratch&)> lattice(int levels, EStorageMode mode)
+{
+    return [levels, mode](const Scratch& s) {
+        std::vector<std::pair<std::string, std::string>> objects{{kRoot, surfaceNaming({"a0", "b0"})}};
+        for (int level = 0; level < levels; ++level) {
+            const std::vector<std::string> next = level + 1 < levels
+                ? std::vector<std::string>{levelId('a', level + 1), levelId('b', level + 1)}
+                : std::vector<std::string>{};
+            objects.emplace_back(levelId('a', level), surfaceNaming(next));
+            objects.emplace_back(levelId('b', level), surfaceNaming(next));
+        }
+        s.writeObjects(mode, objects);
+    };
+}
+
+// Each object names the next twice ("[X, X]"): 2^length paths through length + 1 stored objects.
+std::function<void(const Scratch&)> duplicateChain(int length, EStorageMode mode)
+{
+    return [length, mode](const Scratch& s) {
+        std::vector<std::pair<std::string, std::string>> objects{{kRoot, surfaceNaming({"x0", "x0"})}};
+        for (int i = 0; i < length; ++i) {
+            const std::string next = levelId('x', i + 1);
+            objects.emplace_back(levelId('x', i), i + 1 < length ? surfaceNaming({next, next}) : surfaceNaming({}));
+        }
+        s.writeObjects(mode, objects);
+    };
 }
 
 const std::vector<Row>& rows()
@@ -236,6 +336,15 @@ const std::vector<Row>& rows()
              fs::create_symlink(s.secret(), s.project() / "data.file.lmk");
          },
          eFilePerObject, eOk},
+        {"LatticeOf8Levels", lattice(8, eFilePerObject), eFilePerObject, eOk},
+        {"LatticeOf20Levels", lattice(20, eFilePerObject), eFilePerObject, eErrorLoadTooLarge},
+        {"LatticeOf45Levels", lattice(45, eFilePerObject), eFilePerObject, eErrorLoadTooLarge},
+        {"LatticeOf45LevelsInOneFile", lattice(45, eSingleFile), eSingleFile, eErrorLoadTooLarge},
+        {"DuplicateChainOf25", duplicateChain(25, eFilePerObject), eFilePerObject, eOk},
+        {"DuplicateChainOf60", duplicateChain(60, eFilePerObject), eFilePerObject, eOk},
+        {"DuplicateChainOf60InOneFile", duplicateChain(60, eSingleFile), eSingleFile, eOk},
+        {"InlineDuplicateChainOf60", inlineDuplicateChain(60), eFilePerObject, eOk},
+        {"SharedByAHundredOwners", sharedByAHundredOwners, eFilePerObject, eOk},
         {"ExternalFileLinksOutOfTheFolder",
          [](const Scratch& s) {
              s.writeObject(kRoot, R"("type": "VolumetricModel", "relationships": {"externalfiles": {"data": [{"id": "f1", "type": "files"}]}})");
@@ -245,6 +354,32 @@ const std::vector<Row>& rows()
          eFilePerObject, eOk},
     };
     return table;
+}
+
+// A thread's stack as small as a host's may be: 1 MiB under a sanitizer, whose frames are larger,
+// 256 KiB otherwise.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kSmallStack = 1024 * 1024;
+#else
+constexpr std::size_t kSmallStack = 256 * 1024;
+#endif
+
+void* runWork(void* work)
+{
+    (*static_cast<std::function<void()>*>(work))();
+    return nullptr;
+}
+
+// Runs work on a new thread with the small stack and waits for it.
+void onSmallStack(std::function<void()> work)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, kSmallStack), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, runWork, &work), 0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
 }
 
 class HostileProjectInput : public ::testing::TestWithParam<Row> {};
@@ -259,11 +394,12 @@ int loadAndSave(const Scratch& scratch, const Row& row)
         return prepared;
     }
     LumarekJson json;
-    std::shared_ptr<LumarekUniqueObject> object = std::make_shared<UnstructuredMesh>();
-    if (context.getObjectJson(rootId(), json) == eOk && (*json.getValue())["type"] == "MeshField") {
-        object = std::make_shared<MeshField>();
-    } else if (context.getObjectJson(rootId(), json) == eOk && (*json.getValue())["type"] == "VolumetricModel") {
-        object = std::make_shared<VolumetricModel>();
+    std::shared_ptr<LumarekUniqueObject> object;
+    if (context.getObjectJson(rootId(), json) == eOk && (*json.getValue())["type"].isString()) {
+        object = TypeRegistry::createObject((*json.getValue())["type"].asString());
+    }
+    if (!object) {
+        object = std::make_shared<UnstructuredMesh>();
     }
     MessageLog log;
     const int code = Ka::Ldm::readObject(context, *object, rootId(), &log, LoadOptions());
@@ -273,16 +409,35 @@ int loadAndSave(const Scratch& scratch, const Row& row)
     return code;
 }
 
+// The peak memory of the process so far, in KiB.
+long peakMemoryKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Far above what any row needs, sanitizer quarantine included, and far below what a load that
+// multiplies its objects takes.
+constexpr long kMemoryBoundKiB = 1024L * 1024L;
+
 TEST_P(HostileProjectInput, AnswersACodeWithoutHangingOrLeavingTheFolder)
 {
     const Row& row = GetParam();
     Scratch scratch;
     row.prepare(scratch);
     const auto before = scratch.outside();
+    const long peakBefore = peakMemoryKiB();
 
-    auto load = std::async(std::launch::async, [&] { return loadAndSave(scratch, row); });
+    // On a thread with a stack as small as a host's may be.
+    auto load = std::async(std::launch::async, [&] {
+        int code = eOk;
+        onSmallStack([&] { code = loadAndSave(scratch, row); });
+        return code;
+    });
     ASSERT_EQ(load.wait_for(kHangBound), std::future_status::ready) << "the load hangs";
     EXPECT_EQ(load.get(), row.expected);
+    EXPECT_LT(peakMemoryKiB() - peakBefore, kMemoryBoundKiB) << "the load took memory far beyond the files";
     EXPECT_EQ(scratch.outside(), before) << "something beside the project folder changed";
     EXPECT_FALSE(scratch.secretReachedSavedFolder()) << "a file from outside the folder was read into the project";
 }
@@ -433,6 +588,167 @@ TEST(HostileProjectWrite, AChainOfTwentyThousandKeptObjectsLoads)
     ASSERT_EQ(load.wait_for(kHangBound), std::future_status::ready) << "the load hangs";
     EXPECT_EQ(load.get(), eOk);
     EXPECT_EQ(mesh.forwardObjects.size(), static_cast<std::size_t>(length));
+}
+
+TEST(HostileLoadBound, ALatticeEndsWithOneClearErrorAndLeavesTheSharedObjectsOfAnOrdinaryProject)
+{
+    Scratch scratch;
+    lattice(45, eFilePerObject)(scratch);
+    LoadContext context(scratch.project().string(), eFilePerObject);
+    VisualSurface root;
+    MessageLog log;
+    EXPECT_EQ(Ka::Ldm::readObject(context, root, rootId(), &log, LoadOptions()), eErrorLoadTooLarge);
+    ASSERT_FALSE(log.errors.empty());
+    EXPECT_EQ(log.errors.front().code, eErrorLoadTooLarge);
+    EXPECT_NE(log.errors.front().text.find("objects named along many paths are made once per path"), std::string::npos)
+        << log.errors.front().text;
+
+    // The bound belongs to one read of a root: the next read through the same context starts afresh.
+    Scratch shared;
+    sharedByAHundredOwners(shared);
+    LoadContext sharedContext(shared.project().string(), eFilePerObject);
+    for (int round = 0; round < 3; ++round) {
+        VisualSurface project;
+        MessageLog sharedLog;
+        ASSERT_EQ(Ka::Ldm::readObject(sharedContext, project, rootId(), &sharedLog, LoadOptions()), eOk) << round;
+        ASSERT_EQ(project.Attributes.elements.size(), 100u);
+        const auto& first = dynamic_cast<const VisualSurface&>(*project.Attributes.elements.front());
+        const auto& last = dynamic_cast<const VisualSurface&>(*project.Attributes.elements.back());
+        ASSERT_EQ(first.Attributes.elements.size(), 1u);
+        ASSERT_EQ(last.Attributes.elements.size(), 1u);
+        EXPECT_EQ(dynamic_cast<const VisualSurface&>(*last.Attributes.elements.front()).Attributes.elements.size(), 50u);
+    }
+}
+
+// The deepest chain of related objects a load accepts: as many objects following relationships as
+// the bound, and the last one.
+constexpr int kDeepestAccepted = static_cast<int>(LoadContext::kMaxLoadDepth) + 1;
+
+struct DeepChainCase {
+    const char* name;
+    int length; // visual surfaces, each the only attribute of the one before
+    EStorageMode mode;
+    int expected;
+};
+
+class DeepChainOnSmallStack : public ::testing::TestWithParam<DeepChainCase> {};
+
+TEST_P(DeepChainOnSmallStack, LoadsOrEndsWithACode)
+{
+    const DeepChainCase& chain = GetParam();
+    Scratch scratch;
+    std::vector<std::pair<std::string, std::string>> objects{{kRoot, surfaceNaming({"c1"})}};
+    for (int i = 1; i < chain.length; ++i) {
+        objects.emplace_back("c" + std::to_string(i),
+                             i + 1 < chain.length ? surfaceNaming({"c" + std::to_string(i + 1)}) : surfaceNaming({}));
+    }
+    scratch.writeObjects(chain.mode, objects);
+
+    // Loaded, walked and freed on the small stack, as a host thread would.
+    int code = eOk;
+    int length = 0;
+    onSmallStack([&] {
+        VisualSurface root;
+        LoadContext context;
+        MessageLog log;
+        code = Ka::Ldm::createLoadContext(scratch.project().string(), chain.mode, context);
+        if (code == eOk) {
+            code = Ka::Ldm::readObject(context, root, rootId(), &log, LoadOptions());
+        }
+        length = 1;
+        for (const Attribute* link = &root; !dynamic_cast<const VisualSurface&>(*link).Attributes.elements.empty();
+             ++length) {
+            link = dynamic_cast<const VisualSurface&>(*link).Attributes.elements.front().get();
+        }
+    });
+    EXPECT_EQ(code, chain.expected);
+    if (chain.expected == eOk) {
+        EXPECT_EQ(length, chain.length);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, DeepChainOnSmallStack,
+    ::testing::Values(DeepChainCase{"TwoHundred", 200, eFilePerObject, eOk},
+                      DeepChainCase{"TwoHundredInOneFile", 200, eSingleFile, eOk},
+                      DeepChainCase{"DeepestAccepted", kDeepestAccepted, eFilePerObject, eOk},
+                      DeepChainCase{"DeepestAcceptedInOneFile", kDeepestAccepted, eSingleFile, eOk},
+                      DeepChainCase{"OneTooDeep", kDeepestAccepted + 1, eFilePerObject, eErrorSyntax},
+                      DeepChainCase{"OneTooDeepInOneFile", kDeepestAccepted + 1, eSingleFile, eErrorSyntax}),
+    [](const ::testing::TestParamInfo<DeepChainCase>& info) { return std::string(info.param.name); });
+
+// A chain of visual surfaces built in memory, each the only attribute of the one before.
+std::shared_ptr<VisualSurface> surfaceChain(int length)
+{
+    std::shared_ptr<VisualSurface> chain = std::make_shared<VisualSurface>();
+    for (int i = 1; i < length; ++i) {
+        auto outer = std::make_shared<VisualSurface>();
+        outer->Attributes.add(*chain);
+        chain = outer;
+    }
+    return chain;
+}
+
+struct DeepSaveCase {
+    const char* name;
+    int length;
+    EStorageMode mode;
+};
+
+class DeepChainRoundTrip : public ::testing::TestWithParam<DeepSaveCase> {};
+
+TEST_P(DeepChainRoundTrip, WhatASaveAcceptsLoadsBackEqualOnASmallStack)
+{
+    const DeepSaveCase& chain = GetParam();
+    Scratch scratch;
+    const std::shared_ptr<VisualSurface> saved = surfaceChain(chain.length);
+    VisualSurface loaded;
+    int saveCode = eOk;
+    int loadCode = eOk;
+    onSmallStack([&] {
+        MessageLog log;
+        saveCode = Ka::Ldm::JsonProjectWriter(scratch.saved().string(), chain.mode, 0).save(*saved, &log);
+        LoadContext context;
+        loadCode = Ka::Ldm::createLoadContext(scratch.saved().string(), chain.mode, context);
+        if (loadCode == eOk) {
+            loadCode = Ka::Ldm::readObject(context, loaded, saved->getId(), &log, LoadOptions());
+        }
+    });
+    ASSERT_EQ(saveCode, eOk);
+    ASSERT_EQ(loadCode, eOk);
+    EXPECT_TRUE(loaded.isEqual(*saved, false, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, DeepChainRoundTrip,
+    ::testing::Values(DeepSaveCase{"TwoHundredFifty", 250, eFilePerObject},
+                      DeepSaveCase{"TwoHundredFiftyInOneFile", 250, eSingleFile},
+                      DeepSaveCase{"AtTheBound", static_cast<int>(LoadContext::kMaxLoadDepth), eFilePerObject},
+                      DeepSaveCase{"AtTheBoundInOneFile", static_cast<int>(LoadContext::kMaxLoadDepth), eSingleFile}),
+    [](const ::testing::TestParamInfo<DeepSaveCase>& info) { return std::string(info.param.name); });
+
+TEST(DeepChainSave, NestingTheLoadWouldRefuseIsRefusedBeforeAnyFile)
+{
+    for (const EStorageMode mode : {eFilePerObject, eSingleFile}) {
+        Scratch scratch;
+        const std::shared_ptr<VisualSurface> chain = surfaceChain(static_cast<int>(LoadContext::kMaxLoadDepth) + 1);
+        MessageLog log;
+        int code = eOk;
+        onSmallStack([&] { code = Ka::Ldm::JsonProjectWriter(scratch.saved().string(), mode, 0).save(*chain, &log); });
+        EXPECT_EQ(code, eErrorCannotSave);
+        ASSERT_FALSE(log.errors.empty());
+        EXPECT_NE(log.errors.front().text.find("nested more than"), std::string::npos) << log.errors.front().text;
+        // No object was handed to the writer: no object file, and a single file holds no object.
+        std::vector<std::string> written;
+        for (const fs::directory_entry& entry : fs::directory_iterator(scratch.saved())) {
+            const std::string name = entry.path().filename().string();
+            if (!(mode == eSingleFile && name == "project.json" &&
+                  readAll(entry.path()).find(chain->getId().toString()) == std::string::npos)) {
+                written.push_back(name);
+            }
+        }
+        EXPECT_EQ(written, std::vector<std::string>()) << "a refused save wrote objects, mode " << mode;
+    }
 }
 
 

@@ -1,0 +1,59 @@
+#pragma once
+
+// Freeing a chain of related objects frees each one from its owner's destructor: a recursion as
+// deep as the chain, which a small thread stack does not survive at the depth a load accepts. The
+// containers hand the objects they hold here instead: the outermost release on a thread frees them
+// one by one, and what those objects' own containers hand over meanwhile joins the same list.
+
+#include <memory>
+#include <vector>
+
+#include "datamodel/core/LumarekObject.h"
+
+namespace LumarekDataModel {
+namespace detail {
+
+inline std::vector<std::shared_ptr<LumarekObject>>*& pendingReleases()
+{
+    thread_local std::vector<std::shared_ptr<LumarekObject>>* pending = nullptr;
+    return pending;
+}
+
+// Lets go of every pointer of the range, freeing what only they held without a recursion per level.
+template <class Range>
+void releaseFlat(Range& pointers) noexcept
+{
+    auto*& pending = pendingReleases();
+    if (pending != nullptr) {
+        for (auto& pointer : pointers) {
+            if (pointer) {
+                try {
+                    pending->push_back(std::move(pointer));
+                } catch (...) {
+                    pointer.reset(); // no room for the list: freed here, as without it
+                }
+            }
+        }
+        return;
+    }
+    std::vector<std::shared_ptr<LumarekObject>> doomed;
+    pending = &doomed;
+    for (auto& pointer : pointers) {
+        if (pointer) {
+            try {
+                doomed.push_back(std::move(pointer));
+            } catch (...) {
+                pointer.reset();
+            }
+        }
+    }
+    while (!doomed.empty()) {
+        std::shared_ptr<LumarekObject> last = std::move(doomed.back());
+        doomed.pop_back();
+        last.reset();
+    }
+    pending = nullptr;
+}
+
+} // namespace detail
+} // namespace LumarekDataModel
