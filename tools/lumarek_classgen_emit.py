@@ -3,8 +3,9 @@ the type registry's entries and one translation unit per container instance."""
 
 import os
 
-from lumarek_schema import (FLOAT_KINDS, INTEGER_KINDS, KINDS, NAN_DEFAULT, OBJECT_KINDS, RESERVED_OPERATIONS, ROOTS,
-                            SETTER_KINDS, container_instances, family_source_name, instance_file_name)
+from lumarek_schema import (FLOAT_KINDS, INTEGER_ELEMENTS, INTEGER_KINDS, KINDS, NAN_DEFAULT, OBJECT_KINDS,
+                            RESERVED_OPERATIONS, ROOTS, SETTER_KINDS, container_instances, family_source_name,
+                            instance_file_name)
 
 NAMESPACE = "LumarekDataModel"
 
@@ -178,7 +179,7 @@ class ClassEmitter:
                     system.add("<string>")
                 elif element in TYPE_HEADERS:
                     includes.add(TYPE_HEADERS[element])
-                elif element in ("int64_t", "int32_t"):
+                elif element in INTEGER_ELEMENTS:
                     system.add("<cstdint>")
             elif prop.kind == "Object":
                 includes.add('"datamodel/classes/%s.h"' % prop.member_type)
