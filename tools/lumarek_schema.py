@@ -4,6 +4,7 @@ goes to. See datamodel/classes/README.md for the schema format."""
 
 import os
 import re
+import sys
 
 # --------------------------------------------------------------------------------------------------
 # Schema model
@@ -94,7 +95,11 @@ def parse_kinds_table(path):
     return kinds, elements
 
 
-KIND_ROWS, ELEMENT_ROWS = parse_kinds_table(KINDS_TABLE)
+try:
+    KIND_ROWS, ELEMENT_ROWS = parse_kinds_table(KINDS_TABLE)
+except (SchemaError, OSError) as failure:
+    # Every use of the generator needs the table: stop with its message, as a schema error does.
+    sys.exit("lumarek_classgen: %s" % failure)
 
 # Kind name in the schema -> (EPropertyKind enumerator, fixed member type or None when the type names a
 # class, an enumeration or a container).
