@@ -2,23 +2,28 @@
 the type registry's entries and one translation unit per container instance."""
 
 import os
+import re
 
-from lumarek_schema import (FLOAT_KINDS, INTEGER_KINDS, KINDS, NAN_DEFAULT, OBJECT_KINDS, RESERVED_OPERATIONS, ROOTS,
-                            SETTER_KINDS, container_instances, family_source_name, instance_file_name)
+from lumarek_schema import (ELEMENT_ROWS, FLOAT_KINDS, INTEGER_ELEMENTS, INTEGER_KINDS, KIND_ROWS, KINDS, NAN_DEFAULT,
+                            OBJECT_KINDS, RESERVED_OPERATIONS, ROOTS, SETTER_KINDS, container_instances,
+                            family_source_name, instance_file_name)
 
 NAMESPACE = "LumarekDataModel"
 
+def type_header(cpp_type):
+    """The header of a member type of the kind table: the core names each of its classes' headers
+    after the class."""
+    if cpp_type == "std::string":
+        return "<string>"
+    if re.match(r"^[A-Z][A-Za-z0-9_]*$", cpp_type):
+        return '"datamodel/core/%s.h"' % cpp_type
+    return None
+
+
 # Headers of the member types that the core provides.
-TYPE_HEADERS = {
-    "std::string": "<string>",
-    "LumarekUniqueId": '"datamodel/core/LumarekUniqueId.h"',
-    "LumarekVersion": '"datamodel/core/LumarekVersion.h"',
-    "LumarekDateTime": '"datamodel/core/LumarekDateTime.h"',
-    "LumarekJson": '"datamodel/core/LumarekJson.h"',
-    "BinarySerializer": '"datamodel/core/BinarySerializer.h"',
-    "ExternalFile": '"datamodel/core/ExternalFile.h"',
-    "ExternalSerializer": '"datamodel/core/ExternalSerializer.h"',
-}
+TYPE_HEADERS = {cpp_type: type_header(cpp_type)
+                for cpp_type in [row[1] for row in KIND_ROWS if not row[3]] + ELEMENT_ROWS
+                if type_header(cpp_type) is not None}
 
 CONTAINER_HEADERS = {
     "LumarekObjectsArray": '"datamodel/containers/LumarekObjectsArray.h"',
@@ -178,7 +183,7 @@ class ClassEmitter:
                     system.add("<string>")
                 elif element in TYPE_HEADERS:
                     includes.add(TYPE_HEADERS[element])
-                elif element in ("int64_t", "int32_t"):
+                elif element in INTEGER_ELEMENTS:
                     system.add("<cstdint>")
             elif prop.kind == "Object":
                 includes.add('"datamodel/classes/%s.h"' % prop.member_type)

@@ -1,9 +1,10 @@
 """The class schema as the Lumarek class generator reads it: the schema and catalogue parsers, the
-tables of property kinds, the validation and the names of the files each class and container instance
+property kinds taken from the core's table, the validation and the names of the files each class and container instance
 goes to. See datamodel/classes/README.md for the schema format."""
 
 import os
 import re
+import sys
 
 # --------------------------------------------------------------------------------------------------
 # Schema model
@@ -56,50 +57,76 @@ ROOTS = {
 
 LAYOUTS = ("table", "grouped")
 
+# --------------------------------------------------------------------------------------------------
+# Property kinds and value-array element types: the core's table (datamodel/core/PropertyKinds.def),
+# read line by line as the C++ build includes it.
+
+KINDS_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "datamodel", "core", "PropertyKinds.def")
+
+KIND_ROW_RE = re.compile(r"^LUMAREK_PROPERTY_KIND(_NAMED)?\(\s*(\w+)\s*,\s*(\d+)\s*,\s*([\w:]+)\s*,\s*(\w+)\s*\)$")
+ELEMENT_ROW_RE = re.compile(r"^LUMAREK_VALUE_ARRAY_ELEMENT\(\s*([\w:]+)\s*\)$")
+# The schema writes the fixed-width integers without "std::", as the generated members are declared.
+FIXED_WIDTH_RE = re.compile(r"^(?:std::)?(u?)int(8|16|32|64)_t$")
+
+
+def schema_type(cpp_type):
+    match = FIXED_WIDTH_RE.match(cpp_type)
+    return "%sint%s_t" % match.groups() if match else cpp_type
+
+
+def parse_kinds_table(path):
+    """The kind rows as (name, C++ type, JSON family, named) and the value-array element types."""
+    kinds = []
+    elements = []
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            line = raw.strip()
+            if not line or line.startswith("//"):
+                continue
+            kind = KIND_ROW_RE.match(line)
+            element = ELEMENT_ROW_RE.match(line)
+            if kind:
+                named, name, _, cpp_type, family = kind.groups()
+                kinds.append((name, cpp_type, family, named is not None))
+            elif element:
+                elements.append(element.group(1))
+            else:
+                raise SchemaError("%s:%d: cannot read the kind table line '%s'" % (path, number, line))
+    return kinds, elements
+
+
+try:
+    KIND_ROWS, ELEMENT_ROWS = parse_kinds_table(KINDS_TABLE)
+except (SchemaError, OSError) as failure:
+    # Every use of the generator needs the table: stop with its message, as a schema error does.
+    sys.exit("lumarek_classgen: %s" % failure)
+
 # Kind name in the schema -> (EPropertyKind enumerator, fixed member type or None when the type names a
 # class, an enumeration or a container).
-KINDS = {
-    "String": ("ePropertyString", "std::string"),
-    "Object": ("ePropertyObject", None),
-    "ObjectsArray": ("ePropertyObjectsArray", None),
-    "Enum": ("ePropertyEnum", None),
-    "Bool": ("ePropertyBool", "bool"),
-    "Int8": ("ePropertyInt8", "int8_t"),
-    "UInt8": ("ePropertyUInt8", "uint8_t"),
-    "Int16": ("ePropertyInt16", "int16_t"),
-    "UInt16": ("ePropertyUInt16", "uint16_t"),
-    "Int32": ("ePropertyInt32", "int32_t"),
-    "UInt32": ("ePropertyUInt32", "uint32_t"),
-    "Int64": ("ePropertyInt64", "int64_t"),
-    "UInt64": ("ePropertyUInt64", "uint64_t"),
-    "Float": ("ePropertyFloat", "float"),
-    "Double": ("ePropertyDouble", "double"),
-    "Ptr": ("ePropertyPtr", None),
-    "Json": ("ePropertyJson", "LumarekJson"),
-    "ExternalSerializer": ("ePropertyExternalSerializer", "ExternalSerializer"),
-    "BinarySerializer": ("ePropertyBinarySerializer", "BinarySerializer"),
-    "ExternalFile": ("ePropertyExternalFile", "ExternalFile"),
-    "UniqueId": ("ePropertyUniqueId", "LumarekUniqueId"),
-    "Version": ("ePropertyVersion", "LumarekVersion"),
-    "DateTime": ("ePropertyDateTime", "LumarekDateTime"),
-}
+KINDS = {name: ("eProperty" + name, None if named else schema_type(cpp_type))
+         for name, cpp_type, _, named in KIND_ROWS}
+FAMILIES = {name: family for name, _, family, _ in KIND_ROWS}
 
-INTEGER_KINDS = {"Int8", "UInt8", "Int16", "UInt16", "Int32", "UInt32", "Int64", "UInt64"}
-FLOAT_KINDS = {"Float", "Double"}
+INTEGER_KINDS = {name for name, family in FAMILIES.items() if family in ("Signed", "Unsigned")}
+FLOAT_KINDS = {name for name, family in FAMILIES.items() if family == "Real"}
 # Kinds whose members are declared first in the grouped layout.
-OBJECT_KINDS = {"Object", "ObjectsArray", "Ptr", "BinarySerializer", "ExternalFile", "ExternalSerializer"}
-# Kinds that get a generated setter.
-SETTER_KINDS = {"String", "Enum", "Bool", "Float", "Double", "Json", "UniqueId", "Version", "DateTime"} | INTEGER_KINDS
+OBJECT_KINDS = {name for name, family in FAMILIES.items() if family in ("Object", "Related", "DataFile")}
+# Kinds that get a generated setter: the values.
+SETTER_KINDS = set(KINDS) - OBJECT_KINDS
 
 # Element types of value arrays other than enumerations; "int" is the same type as int32_t here.
-VALUE_ARRAY_ELEMENTS = {"double", "float", "int", "int32_t", "int64_t", "bool", "std::string", "LumarekUniqueId"}
+VALUE_ARRAY_ELEMENTS = {schema_type(element) for element in ELEMENT_ROWS} | {"int"}
+# The fixed-width integers among them, whose headers the generated classes include.
+INTEGER_ELEMENTS = {element for element in VALUE_ARRAY_ELEMENTS if FIXED_WIDTH_RE.match(element)}
 
-INTEGER_RANGES = {
-    "Int8": (-2**7, 2**7 - 1), "UInt8": (0, 2**8 - 1),
-    "Int16": (-2**15, 2**15 - 1), "UInt16": (0, 2**16 - 1),
-    "Int32": (-2**31, 2**31 - 1), "UInt32": (0, 2**32 - 1),
-    "Int64": (-2**63, 2**63 - 1), "UInt64": (0, 2**64 - 1),
-}
+
+def integer_range(kind):
+    signed, bits = FIXED_WIDTH_RE.match(KINDS[kind][1]).groups()
+    bits = int(bits)
+    return (0, 2**bits - 1) if signed else (-2**(bits - 1), 2**(bits - 1) - 1)
+
+
+INTEGER_RANGES = {kind: integer_range(kind) for kind in INTEGER_KINDS}
 
 CPP_KEYWORDS = set("""
 alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t char32_t

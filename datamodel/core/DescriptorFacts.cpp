@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "datamodel/core/PropertyKinds.h"
 #include "datamodel/core/ValueConversions.h"
 
 namespace LumarekDataModel {
@@ -26,29 +27,25 @@ bool stillDescribes(const DescriptorFacts& facts, const PropertyDescriptor& d)
 void parseDefault(DescriptorFacts& facts, EPropertyKind kind)
 {
     try {
-        switch (kind) {
-        case ePropertyInt8:
-        case ePropertyInt16:
-        case ePropertyInt32:
-        case ePropertyInt64:
-        case ePropertyUInt8:
-        case ePropertyUInt16:
-        case ePropertyUInt32:
-            facts.signedDefault = stringToInt64(facts.defaultText);
-            facts.defaultIsNumber = true;
-            break;
-        case ePropertyUInt64:
-            facts.unsignedDefault = facts.defaultText.empty() ? 0 : std::stoull(facts.defaultText, nullptr, 10);
-            facts.defaultIsNumber = true;
-            break;
-        case ePropertyFloat:
-        case ePropertyDouble:
-            facts.realDefault = stringToDouble(facts.defaultText);
-            facts.defaultIsNumber = true;
-            break;
-        default:
-            break;
-        }
+        visitKind(kind, [&facts](auto tag) {
+            using T = typename decltype(tag)::type;
+            constexpr EJsonFamily family = decltype(tag)::family;
+            // Unsigned kinds narrower than 64 bits compare through the signed default as well.
+            if constexpr (family == EJsonFamily::eUnsigned) {
+                if constexpr (sizeof(T) < sizeof(std::uint64_t)) {
+                    facts.signedDefault = stringToInt64(facts.defaultText);
+                } else {
+                    facts.unsignedDefault = facts.defaultText.empty() ? 0 : std::stoull(facts.defaultText, nullptr, 10);
+                }
+                facts.defaultIsNumber = true;
+            } else if constexpr (family == EJsonFamily::eSigned) {
+                facts.signedDefault = stringToInt64(facts.defaultText);
+                facts.defaultIsNumber = true;
+            } else if constexpr (family == EJsonFamily::eReal) {
+                facts.realDefault = stringToDouble(facts.defaultText);
+                facts.defaultIsNumber = true;
+            }
+        });
     } catch (const std::logic_error&) {
         facts.defaultIsNumber = false;
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "datamodel/core/LumarekDateTime.h"
@@ -9,6 +10,7 @@
 #include "datamodel/core/LumarekVersion.h"
 #include "datamodel/core/MessageLog.h"
 #include "datamodel/core/PropertyAccess.h"
+#include "datamodel/core/PropertyKinds.h"
 #include "datamodel/core/ValueConversions.h"
 #include "datamodel/enums/LumarekEnum.h"
 
@@ -37,47 +39,39 @@ bool sameText(const char* a, const char* b)
 
 bool isEqualProperty(const LumarekObject& a, const LumarekObject& b, const PropertyDescriptor& d, bool ignoreVersions)
 {
-    switch (d.kind) {
-    case ePropertyString:
-        return sameValue<std::string>(a, b, d) || sameText(d.name, "Name");
-    case ePropertyObject:
-    case ePropertyObjectsArray:
-    case ePropertyPtr:
-    case ePropertyExternalSerializer:
-    case ePropertyExternalFile:
-        return propertyMember<LumarekObject>(a, d).isEqual(propertyMember<LumarekObject>(b, d), ignoreVersions, false);
-    case ePropertyBinarySerializer:
-        return propertyMember<LumarekObject>(a, d).isEqual(propertyMember<LumarekObject>(b, d), false, false);
-    case ePropertyEnum:
-        return sameText(propertyMember<LumarekEnum>(a, d).toString(true), propertyMember<LumarekEnum>(b, d).toString(true));
-    case ePropertyBool: return sameValue<bool>(a, b, d);
-    case ePropertyInt8: return sameValue<std::int8_t>(a, b, d);
-    case ePropertyUInt8: return sameValue<std::uint8_t>(a, b, d);
-    case ePropertyInt16: return sameValue<std::int16_t>(a, b, d);
-    case ePropertyUInt16: return sameValue<std::uint16_t>(a, b, d);
-    case ePropertyInt32: return sameValue<std::int32_t>(a, b, d);
-    case ePropertyUInt32: return sameValue<std::uint32_t>(a, b, d);
-    case ePropertyInt64: return sameValue<std::int64_t>(a, b, d);
-    case ePropertyUInt64: return sameValue<std::uint64_t>(a, b, d);
-    case ePropertyFloat: return sameNumber<float>(a, b, d);
-    case ePropertyDouble: return sameNumber<double>(a, b, d);
-    case ePropertyJson:
-        return *propertyMember<LumarekJson>(a, d).getValue() == *propertyMember<LumarekJson>(b, d).getValue();
-    case ePropertyUniqueId: return sameValue<LumarekUniqueId>(a, b, d);
-    case ePropertyVersion: {
-        if (ignoreVersions) {
+    return visitKind(d.kind, [&](auto tag) -> bool {
+        using T = typename decltype(tag)::type;
+        constexpr EJsonFamily family = decltype(tag)::family;
+        if constexpr (std::is_same<T, std::string>::value) {
+            return sameValue<std::string>(a, b, d) || sameText(d.name, "Name");
+        } else if constexpr (std::is_same<T, BinarySerializer>::value) {
+            return propertyMember<LumarekObject>(a, d).isEqual(propertyMember<LumarekObject>(b, d), false, false);
+        } else if constexpr (family == EJsonFamily::eObject || family == EJsonFamily::eRelated
+                             || family == EJsonFamily::eDataFile) {
+            return propertyMember<LumarekObject>(a, d).isEqual(propertyMember<LumarekObject>(b, d), ignoreVersions,
+                                                               false);
+        } else if constexpr (std::is_same<T, LumarekEnum>::value) {
+            return sameText(propertyMember<LumarekEnum>(a, d).toString(true),
+                            propertyMember<LumarekEnum>(b, d).toString(true));
+        } else if constexpr (family == EJsonFamily::eReal) {
+            return sameNumber<T>(a, b, d);
+        } else if constexpr (family == EJsonFamily::eBool || family == EJsonFamily::eSigned
+                             || family == EJsonFamily::eUnsigned || std::is_same<T, LumarekUniqueId>::value) {
+            return sameValue<T>(a, b, d);
+        } else if constexpr (std::is_same<T, LumarekJson>::value) {
+            return *propertyMember<LumarekJson>(a, d).getValue() == *propertyMember<LumarekJson>(b, d).getValue();
+        } else if constexpr (std::is_same<T, LumarekVersion>::value) {
+            if (ignoreVersions) {
+                return true;
+            }
+            const LumarekVersion& x = propertyMember<LumarekVersion>(a, d);
+            const LumarekVersion& y = propertyMember<LumarekVersion>(b, d);
+            return x.major == y.major && x.minor == y.minor && x.patch == y.patch;
+        } else {
+            // Date-times and unknown kinds never take part.
             return true;
         }
-        const LumarekVersion& x = propertyMember<LumarekVersion>(a, d);
-        const LumarekVersion& y = propertyMember<LumarekVersion>(b, d);
-        return x.major == y.major && x.minor == y.minor && x.patch == y.patch;
-    }
-    case ePropertyEnd:
-    case ePropertyDateTime:
-        break;
-    }
-    // Date-times and unknown kinds never take part.
-    return true;
+    });
 }
 
 void appendLowerCasedNames(std::vector<std::string>& names, const PropertyDescriptor* entries, bool skipId)

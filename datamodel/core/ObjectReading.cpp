@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,6 +27,7 @@
 #include "datamodel/core/MessageLog.h"
 #include "datamodel/core/MessageTexts.h"
 #include "datamodel/core/PropertyAccess.h"
+#include "datamodel/core/PropertyKinds.h"
 #include "datamodel/core/ResultCodes.h"
 #include "datamodel/core/StackRoom.h"
 #include "datamodel/core/ValueConversions.h"
@@ -167,69 +169,65 @@ public:
         const Json::Value* found = memberOf(source_, d.name);
         const bool present = found != nullptr;
         const Json::Value& attribute = present ? *found : nullValue();
-        switch (d.kind) {
-        case ePropertyString:
-            return readString(d, present, attribute);
-        case ePropertyObject:
-        case ePropertyObjectsArray:
-        case ePropertyPtr:
-            return readMember(d, present, attribute);
-        case ePropertyEnum:
-            return present ? readEnum(d, attribute) : eOk;
-        case ePropertyBool:
-            if (!present) {
+        return visitKind(d.kind, [&](auto tag) -> int {
+            using T = typename decltype(tag)::type;
+            constexpr EJsonFamily family = decltype(tag)::family;
+            if constexpr (family == EJsonFamily::eNone) {
                 return eOk;
-            }
-            if (!attribute.isConvertibleTo(Json::booleanValue)) {
-                return eErrorSyntax;
-            }
-            propertyMember<bool>(object_, d) = attribute.asBool();
-            return eOk;
-        case ePropertyInt8: return !present || readSigned(attribute, propertyMember<std::int8_t>(object_, d)) ? eOk : eErrorIntegerValue;
-        case ePropertyUInt8: return !present || readUnsigned(attribute, propertyMember<std::uint8_t>(object_, d)) ? eOk : eErrorIntegerValue;
-        case ePropertyInt16: return !present || readSigned(attribute, propertyMember<std::int16_t>(object_, d)) ? eOk : eErrorIntegerValue;
-        case ePropertyUInt16: return !present || readUnsigned(attribute, propertyMember<std::uint16_t>(object_, d)) ? eOk : eErrorIntegerValue;
-        case ePropertyInt32: return !present || readSigned(attribute, propertyMember<std::int32_t>(object_, d)) ? eOk : eErrorIntegerValue;
-        case ePropertyUInt32: return !present || readUnsigned(attribute, propertyMember<std::uint32_t>(object_, d)) ? eOk : eErrorIntegerValue;
-        case ePropertyInt64: return !present || readSigned(attribute, propertyMember<std::int64_t>(object_, d)) ? eOk : eErrorIntegerValue;
-        case ePropertyUInt64: return !present || readUnsigned(attribute, propertyMember<std::uint64_t>(object_, d)) ? eOk : eErrorIntegerValue;
-        case ePropertyFloat: return present ? readReal(attribute, propertyMember<float>(object_, d)) : eOk;
-        case ePropertyDouble: return present ? readReal(attribute, propertyMember<double>(object_, d)) : eOk;
-        case ePropertyJson:
-            // Assigned from a view: the value is copied once, into the member.
-            if (const Json::Value* own = memberOf(json_, d.name)) {
-                propertyMember<LumarekJson>(object_, d) = LumarekJson::viewOf(*own);
-            } else if (present) {
-                propertyMember<LumarekJson>(object_, d) = LumarekJson::viewOf(attribute);
-            }
-            return eOk;
-        case ePropertyExternalSerializer:
-        case ePropertyExternalFile: {
-            ExternalBase& member = propertyMember<ExternalBase>(object_, d);
-            member.loadFileEntry(context_, ownerId_, d, messages_);
-            return member.read(context_, LumarekJson::viewOf(attribute), messages_, options_);
-        }
-        case ePropertyBinarySerializer:
-            return propertyMember<BinarySerializer>(object_, d)
-                .loadDataFile(context_, attribute, memberText(json_, "id"), messages_);
-        case ePropertyUniqueId:
-            return present ? readId(propertyMember<LumarekUniqueId>(object_, d), attribute) : eOk;
-        case ePropertyVersion:
-            return present ? readVersion(propertyMember<LumarekVersion>(object_, d), attribute) : eOk;
-        case ePropertyDateTime:
-            if (!present) {
+            } else if constexpr (std::is_same<T, std::string>::value) {
+                return readString(d, present, attribute);
+            } else if constexpr (family == EJsonFamily::eObject || family == EJsonFamily::eRelated) {
+                return readMember(d, present, attribute);
+            } else if constexpr (std::is_same<T, LumarekEnum>::value) {
+                return present ? readEnum(d, attribute) : eOk;
+            } else if constexpr (family == EJsonFamily::eBool) {
+                if (!present) {
+                    return eOk;
+                }
+                if (!attribute.isConvertibleTo(Json::booleanValue)) {
+                    return eErrorSyntax;
+                }
+                propertyMember<bool>(object_, d) = attribute.asBool();
                 return eOk;
+            } else if constexpr (family == EJsonFamily::eSigned) {
+                return !present || readSigned(attribute, propertyMember<T>(object_, d)) ? eOk : eErrorIntegerValue;
+            } else if constexpr (family == EJsonFamily::eUnsigned) {
+                return !present || readUnsigned(attribute, propertyMember<T>(object_, d)) ? eOk : eErrorIntegerValue;
+            } else if constexpr (family == EJsonFamily::eReal) {
+                return present ? readReal(attribute, propertyMember<T>(object_, d)) : eOk;
+            } else if constexpr (std::is_same<T, LumarekJson>::value) {
+                // Assigned from a view: the value is copied once, into the member.
+                if (const Json::Value* own = memberOf(json_, d.name)) {
+                    propertyMember<LumarekJson>(object_, d) = LumarekJson::viewOf(*own);
+                } else if (present) {
+                    propertyMember<LumarekJson>(object_, d) = LumarekJson::viewOf(attribute);
+                }
+                return eOk;
+            } else if constexpr (std::is_same<T, BinarySerializer>::value) {
+                return propertyMember<BinarySerializer>(object_, d)
+                    .loadDataFile(context_, attribute, memberText(json_, "id"), messages_);
+            } else if constexpr (family == EJsonFamily::eDataFile) {
+                ExternalBase& member = propertyMember<ExternalBase>(object_, d);
+                member.loadFileEntry(context_, ownerId_, d, messages_);
+                return member.read(context_, LumarekJson::viewOf(attribute), messages_, options_);
+            } else if constexpr (std::is_same<T, LumarekUniqueId>::value) {
+                return present ? readId(propertyMember<LumarekUniqueId>(object_, d), attribute) : eOk;
+            } else if constexpr (std::is_same<T, LumarekVersion>::value) {
+                return present ? readVersion(propertyMember<LumarekVersion>(object_, d), attribute) : eOk;
+            } else if constexpr (std::is_same<T, LumarekDateTime>::value) {
+                if (!present) {
+                    return eOk;
+                }
+                // Any scalar reads as its text, as the JSON library converts it; only arrays and objects fail.
+                if (!isScalar(attribute)) {
+                    return eErrorSyntax;
+                }
+                parseDateTime(propertyMember<LumarekDateTime>(object_, d), attribute.asString());
+                return eOk;
+            } else {
+                static_assert(unhandledKind<decltype(tag)>, "no reader for this property kind");
             }
-            // Any scalar reads as its text, as the JSON library converts it; only arrays and objects fail.
-            if (!isScalar(attribute)) {
-                return eErrorSyntax;
-            }
-            parseDateTime(propertyMember<LumarekDateTime>(object_, d), attribute.asString());
-            return eOk;
-        case ePropertyEnd:
-            break;
-        }
-        return eOk;
+        });
     }
 
 private:

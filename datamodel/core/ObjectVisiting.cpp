@@ -1,4 +1,5 @@
 // The walk over an object tree: the visit step and the table-driven walk over an object's members.
+#include <type_traits>
 #include <vector>
 
 #include "datamodel/core/BinarySerializer.h"
@@ -8,6 +9,7 @@
 #include "datamodel/core/LumarekObjectVisitor.h"
 #include "datamodel/core/LumarekUniqueObject.h"
 #include "datamodel/core/PropertyAccess.h"
+#include "datamodel/core/PropertyKinds.h"
 
 namespace LumarekDataModel {
 
@@ -20,24 +22,19 @@ void visitLevel(LumarekObject& object, const PropertyDescriptor* entries, Lumare
         return;
     }
     for (const PropertyDescriptor* d = entries; d->kind != ePropertyEnd; ++d) {
-        switch (d->kind) {
-        case ePropertyObject:
-        case ePropertyObjectsArray:
-        case ePropertyPtr:
-            propertyMember<LumarekObject>(object, *d).accept(visitor, path);
-            break;
-        case ePropertyExternalSerializer:
-            visitor.visitExternalSerializer(propertyMember<ExternalSerializer>(object, *d), path);
-            break;
-        case ePropertyBinarySerializer:
-            visitor.visitBinarySerializer(propertyMember<BinarySerializer>(object, *d), path);
-            break;
-        case ePropertyExternalFile:
-            visitor.visitExternalFile(propertyMember<ExternalFile>(object, *d), path);
-            break;
-        default:
-            break;
-        }
+        visitKind(d->kind, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            constexpr EJsonFamily family = decltype(tag)::family;
+            if constexpr (family == EJsonFamily::eObject || family == EJsonFamily::eRelated) {
+                propertyMember<LumarekObject>(object, *d).accept(visitor, path);
+            } else if constexpr (std::is_same<T, ExternalSerializer>::value) {
+                visitor.visitExternalSerializer(propertyMember<ExternalSerializer>(object, *d), path);
+            } else if constexpr (std::is_same<T, BinarySerializer>::value) {
+                visitor.visitBinarySerializer(propertyMember<BinarySerializer>(object, *d), path);
+            } else if constexpr (std::is_same<T, ExternalFile>::value) {
+                visitor.visitExternalFile(propertyMember<ExternalFile>(object, *d), path);
+            }
+        });
     }
 }
 

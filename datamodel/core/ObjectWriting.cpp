@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <type_traits>
 
 #include "datamodel/core/BinarySerializer.h"
 #include "datamodel/core/DescriptorFacts.h"
@@ -18,6 +19,7 @@
 #include "datamodel/core/LumarekVersion.h"
 #include "datamodel/core/MessageTexts.h"
 #include "datamodel/core/PropertyAccess.h"
+#include "datamodel/core/PropertyKinds.h"
 #include "datamodel/core/ResultCodes.h"
 #include "datamodel/core/SaveContext.h"
 #include "datamodel/core/StackRoom.h"
@@ -66,24 +68,31 @@ bool equalsIdDefault(const LumarekObject& object, const PropertyDescriptor& d, c
 bool equalsDefault(const LumarekObject& object, const PropertyDescriptor& d, const DescriptorFacts& facts)
 {
     const std::string& text = facts.defaultText;
-    switch (d.kind) {
-    case ePropertyString: return propertyMember<std::string>(object, d) == text;
-    case ePropertyEnum: return propertyMember<LumarekEnum>(object, d).toString(true) == text;
-    case ePropertyBool: return propertyMember<bool>(object, d) == (text == "true");
-    case ePropertyInt8: return equalsIntegerDefault<std::int8_t>(object, d, facts);
-    case ePropertyInt16: return equalsIntegerDefault<std::int16_t>(object, d, facts);
-    case ePropertyInt32: return equalsIntegerDefault<std::int32_t>(object, d, facts);
-    case ePropertyInt64: return equalsIntegerDefault<std::int64_t>(object, d, facts);
-    case ePropertyUInt8: return equalsIntegerDefault<std::uint8_t>(object, d, facts);
-    case ePropertyUInt16: return equalsIntegerDefault<std::uint16_t>(object, d, facts);
-    case ePropertyUInt32: return equalsIntegerDefault<std::uint32_t>(object, d, facts);
-    case ePropertyUInt64:
-        return facts.defaultIsNumber && propertyMember<std::uint64_t>(object, d) == facts.unsignedDefault;
-    case ePropertyFloat: return equalsRealDefault<float>(object, d, facts);
-    case ePropertyDouble: return equalsRealDefault<double>(object, d, facts);
-    case ePropertyUniqueId: return equalsIdDefault(object, d, facts);
-    default: return false;
-    }
+    return visitKind(d.kind, [&](auto tag) -> bool {
+        using T = typename decltype(tag)::type;
+        constexpr EJsonFamily family = decltype(tag)::family;
+        if constexpr (std::is_same<T, std::string>::value) {
+            return propertyMember<std::string>(object, d) == text;
+        } else if constexpr (std::is_same<T, LumarekEnum>::value) {
+            return propertyMember<LumarekEnum>(object, d).toString(true) == text;
+        } else if constexpr (family == EJsonFamily::eBool) {
+            return propertyMember<bool>(object, d) == (text == "true");
+        } else if constexpr (family == EJsonFamily::eUnsigned) {
+            if constexpr (sizeof(T) == sizeof(std::uint64_t)) {
+                return facts.defaultIsNumber && propertyMember<T>(object, d) == facts.unsignedDefault;
+            } else {
+                return equalsIntegerDefault<T>(object, d, facts);
+            }
+        } else if constexpr (family == EJsonFamily::eSigned) {
+            return equalsIntegerDefault<T>(object, d, facts);
+        } else if constexpr (family == EJsonFamily::eReal) {
+            return equalsRealDefault<T>(object, d, facts);
+        } else if constexpr (std::is_same<T, LumarekUniqueId>::value) {
+            return equalsIdDefault(object, d, facts);
+        } else {
+            return false;
+        }
+    });
 }
 
 bool isNewer(const LumarekVersion& a, const LumarekVersion& b)
@@ -169,6 +178,42 @@ private:
     SaveContext& context_;
 };
 
+// The writer slot of one value; a kind of a value family without a slot here fails to compile.
+template <class Tag, typename T = typename Tag::type>
+void writeValue(Tag, SaveContext& context, const LumarekUniqueId& objectId, const std::string& name, T& member)
+{
+    constexpr EJsonFamily family = Tag::family;
+    if constexpr (std::is_same<T, std::string>::value) {
+        context.writeString(objectId, name, member);
+    } else if constexpr (std::is_same<T, LumarekEnum>::value) {
+        context.writeEnum(objectId, name, member);
+    } else if constexpr (family == EJsonFamily::eBool) {
+        context.writeBool(objectId, name, member);
+    } else if constexpr (family == EJsonFamily::eSigned) {
+        context.writeInteger(objectId, name, member);
+    } else if constexpr (family == EJsonFamily::eUnsigned) {
+        context.writeUnsigned(objectId, name, member);
+    } else if constexpr (std::is_same<T, float>::value) {
+        context.writeFloat(objectId, name, member);
+    } else if constexpr (std::is_same<T, double>::value) {
+        context.writeDouble(objectId, name, member);
+    } else if constexpr (std::is_same<T, LumarekJson>::value) {
+        context.writeJson(objectId, name, member);
+    } else if constexpr (std::is_same<T, LumarekUniqueId>::value) {
+        context.writeString(objectId, name, member.toString());
+    } else if constexpr (std::is_same<T, LumarekVersion>::value) {
+        context.writeString(objectId, name, versionText(member));
+    } else if constexpr (std::is_same<T, LumarekDateTime>::value) {
+        // A value read from a file with fields out of their ranges cannot be written back.
+        if (!member.isSet() || !isFormattableDateTime(member)) {
+            member = currentUtcDateTime();
+        }
+        context.writeString(objectId, name, formatDateTime(member));
+    } else {
+        static_assert(unhandledKind<Tag>, "no writer slot for this property kind");
+    }
+}
+
 } // namespace
 
 int LumarekObject::write(const PropertyDescriptor& /*descriptor*/, SaveContext& context, MessageLog* messages,
@@ -224,59 +269,28 @@ int LumarekObject::writeLevels(SaveContext& context, const PropertyTable& table,
         if (d->hasDefault && equalsDefault(*this, *d, facts)) {
             continue;
         }
-        int memberCode = eOk;
-        switch (d->kind) {
-        case ePropertyString: context.writeString(objectId, name, propertyMember<std::string>(*this, *d)); break;
-        case ePropertyObject: {
-            LumarekObject& member = propertyMember<LumarekObject>(*this, *d);
-            member.writeMemberRelationshipKey(facts.lowerName, context, saveFlags, objectId, messages);
-            memberCode = member.write(*d, context, messages, level, saveFlags, objectId, dataFileFlag);
-            break;
-        }
-        case ePropertyObjectsArray:
-        case ePropertyPtr:
-        case ePropertyExternalSerializer:
-        case ePropertyExternalFile:
-            memberCode = propertyMember<LumarekObject>(*this, *d)
-                             .write(*d, context, messages, level, saveFlags, objectId, dataFileFlag);
-            break;
-        case ePropertyEnum: context.writeEnum(objectId, name, propertyMember<LumarekEnum>(*this, *d)); break;
-        case ePropertyBool: context.writeBool(objectId, name, propertyMember<bool>(*this, *d)); break;
-        case ePropertyInt8: context.writeInteger(objectId, name, propertyMember<std::int8_t>(*this, *d)); break;
-        case ePropertyInt16: context.writeInteger(objectId, name, propertyMember<std::int16_t>(*this, *d)); break;
-        case ePropertyInt32: context.writeInteger(objectId, name, propertyMember<std::int32_t>(*this, *d)); break;
-        case ePropertyInt64: context.writeInteger(objectId, name, propertyMember<std::int64_t>(*this, *d)); break;
-        case ePropertyUInt8: context.writeUnsigned(objectId, name, propertyMember<std::uint8_t>(*this, *d)); break;
-        case ePropertyUInt16: context.writeUnsigned(objectId, name, propertyMember<std::uint16_t>(*this, *d)); break;
-        case ePropertyUInt32: context.writeUnsigned(objectId, name, propertyMember<std::uint32_t>(*this, *d)); break;
-        case ePropertyUInt64: context.writeUnsigned(objectId, name, propertyMember<std::uint64_t>(*this, *d)); break;
-        case ePropertyFloat: context.writeFloat(objectId, name, propertyMember<float>(*this, *d)); break;
-        case ePropertyDouble: context.writeDouble(objectId, name, propertyMember<double>(*this, *d)); break;
-        case ePropertyJson: context.writeJson(objectId, name, propertyMember<LumarekJson>(*this, *d)); break;
-        case ePropertyBinarySerializer: {
-            BinarySerializer& member = propertyMember<BinarySerializer>(*this, *d);
-            memberCode = member.writeDataFile(context, objectId.toString(), dataFileFlag, messages);
-            context.writeString(objectId, name, member.dataFileName());
-            break;
-        }
-        case ePropertyUniqueId:
-            context.writeString(objectId, name, propertyMember<LumarekUniqueId>(*this, *d).toString());
-            break;
-        case ePropertyVersion:
-            context.writeString(objectId, name, versionText(propertyMember<LumarekVersion>(*this, *d)));
-            break;
-        case ePropertyDateTime: {
-            LumarekDateTime& member = propertyMember<LumarekDateTime>(*this, *d);
-            // A value read from a file with fields out of their ranges cannot be written back.
-            if (!member.isSet() || !isFormattableDateTime(member)) {
-                member = currentUtcDateTime();
+        const int memberCode = visitKind(d->kind, [&](auto tag) -> int {
+            using T = typename decltype(tag)::type;
+            constexpr EJsonFamily family = decltype(tag)::family;
+            if constexpr (family == EJsonFamily::eNone) {
+                return eOk;
+            } else if constexpr (family == EJsonFamily::eObject) {
+                LumarekObject& member = propertyMember<LumarekObject>(*this, *d);
+                member.writeMemberRelationshipKey(facts.lowerName, context, saveFlags, objectId, messages);
+                return member.write(*d, context, messages, level, saveFlags, objectId, dataFileFlag);
+            } else if constexpr (std::is_same<T, BinarySerializer>::value) {
+                BinarySerializer& member = propertyMember<BinarySerializer>(*this, *d);
+                const int code = member.writeDataFile(context, objectId.toString(), dataFileFlag, messages);
+                context.writeString(objectId, name, member.dataFileName());
+                return code;
+            } else if constexpr (family == EJsonFamily::eRelated || family == EJsonFamily::eDataFile) {
+                return propertyMember<LumarekObject>(*this, *d)
+                    .write(*d, context, messages, level, saveFlags, objectId, dataFileFlag);
+            } else {
+                writeValue(tag, context, objectId, name, propertyMember<T>(*this, *d));
+                return eOk;
             }
-            context.writeString(objectId, name, formatDateTime(member));
-            break;
-        }
-        case ePropertyEnd:
-            break;
-        }
+        });
         if (memberCode != eOk) {
             return reportMessage(messages, memberCode, MessageTexts::cannotSaveMember(objectId.toString()).c_str());
         }

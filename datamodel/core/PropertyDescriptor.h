@@ -5,32 +5,17 @@
 
 namespace LumarekDataModel {
 
-// The value kind of a property and so the type of the member it addresses.
+// The value kind of a property and so the type of the member it addresses: one enumerator per row
+// of PropertyKinds.def, with the code given there.
 enum EPropertyKind : std::int32_t {
-    ePropertyEnd = 0,                // closes a table
-    ePropertyString = 1,             // std::string ("Id" addresses the LumarekUniqueId as its text)
-    ePropertyObject = 2,             // an embedded LumarekObject held by value
-    ePropertyObjectsArray = 3,       // LumarekObjectsArray<T> or LumarekArray<T>
-    ePropertyEnum = 4,               // a LumarekEnum subclass
-    ePropertyBool = 5,               // bool
-    ePropertyInt8 = 6,               // std::int8_t
-    ePropertyUInt8 = 7,              // std::uint8_t
-    ePropertyInt16 = 8,              // std::int16_t
-    ePropertyUInt16 = 9,             // std::uint16_t
-    ePropertyInt32 = 10,             // std::int32_t
-    ePropertyUInt32 = 11,            // std::uint32_t
-    ePropertyInt64 = 12,             // std::int64_t
-    ePropertyUInt64 = 13,            // std::uint64_t
-    ePropertyFloat = 14,             // float
-    ePropertyDouble = 15,            // double
-    ePropertyPtr = 16,               // LumarekPtr<T>
-    ePropertyJson = 17,              // LumarekJson
-    ePropertyExternalSerializer = 18, // ExternalSerializer
-    ePropertyBinarySerializer = 19,  // BinarySerializer
-    ePropertyExternalFile = 20,      // ExternalFile
-    ePropertyUniqueId = 21,          // LumarekUniqueId
-    ePropertyVersion = 22,           // LumarekVersion
-    ePropertyDateTime = 23,          // LumarekDateTime
+    ePropertyEnd = 0, // closes a table
+#define LUMAREK_PROPERTY_KIND(Name, code, Type, family) eProperty##Name = code,
+#define LUMAREK_PROPERTY_KIND_NAMED(Name, code, Base, family) eProperty##Name = code,
+#define LUMAREK_VALUE_ARRAY_ELEMENT(Type)
+#include "datamodel/core/PropertyKinds.def"
+#undef LUMAREK_PROPERTY_KIND
+#undef LUMAREK_PROPERTY_KIND_NAMED
+#undef LUMAREK_VALUE_ARRAY_ELEMENT
 };
 
 // One constant entry of a class's property table. A plain aggregate, so that tables are constant

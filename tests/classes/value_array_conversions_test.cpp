@@ -20,6 +20,13 @@ using ProjectFiles::parse;
 
 namespace {
 
+// The check each value-array element row of the kind table makes: it must tell a type that has a
+// conversion from one that has none, or a row without a conversion would build and fail to link.
+static_assert(hasArrayElementConversion<MeshFieldType>::value, "an enumeration converts by its names");
+static_assert(hasArrayElementConversion<std::int16_t>::value, "every signed integer converts");
+static_assert(!hasArrayElementConversion<std::uint16_t>::value, "unsigned integers have no conversion");
+static_assert(!hasArrayElementConversion<LumarekVersion>::value, "versions have no conversion");
+
 struct Conversion {
     const char* type;
     const char* json;
