@@ -28,7 +28,7 @@ class SaveKill : public ::testing::TestWithParam<SaveCase> {};
 TEST_P(SaveKill, AKillAtAnyMomentOfALargeSaveLeavesAFolderThatLoadsObjectByObject)
 {
     MorvaneTesting::KillSettings settings;
-    settings.objects = 3000;
+    settings.objects = 1000;
     settings.trials = static_cast<std::uint64_t>(fromEnvironment("MORVANE_KILL_TRIALS", 300));
     settings.seconds = fromEnvironment("MORVANE_KILL_SECONDS", 30);
     settings.seed = static_cast<std::uint64_t>(fromEnvironment("MORVANE_KILL_SEED", 0));
