@@ -8,9 +8,9 @@
 // compile here, not to link later.
 //
 // The kind of a JSON element is tested before the JSON library converts, so that no element makes it
-// throw: -9974 for a text, an array or an object in a number array, -9975 for a number out of an
-// integer type's range, -9995 for a flag, text or enumeration element of the wrong kind, -9978 for an
-// id element that is not a valid id (a fresh id in its place would silently change a reference).
+// throw: eErrorNotANumber for a text, an array or an object in a number array, eErrorIntegerValue
+// for a number out of an integer type's range, eErrorSyntax for a flag, text or enumeration element
+// of the wrong kind, eErrorInvalidObjectId for an id element that is not a valid id (a fresh id in its place would silently change a reference).
 // Enumeration names this library does not know are kept by the enumeration.
 
 #include <cmath>
@@ -141,7 +141,7 @@ struct ArrayElementConversion<I, std::enable_if_t<std::is_integral<I>::value && 
     }
 };
 
-// double and float: null gives not-a-number, numbers and booleans their value, anything else -9974.
+// double and float: null gives not-a-number, numbers and booleans their value, anything else eErrorNotANumber.
 template <class R>
 struct ArrayElementConversion<R, std::enable_if_t<std::is_same<R, double>::value || std::is_same<R, float>::value>> {
     static std::string text(const R& value)

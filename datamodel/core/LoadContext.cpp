@@ -28,8 +28,8 @@ const Json::Value& nullValue()
     return value;
 }
 
-// 0 when the folder holds the file as one of its own regular files, -9994 when it holds no such
-// name, -9996 when the entry is of another kind. A link, a FIFO or a device is not a file of this
+// 0 when the folder holds the file as one of its own regular files, eErrorObjectFileNotFound when
+// it holds no such name, eErrorReadFailed when the entry is of another kind. A link, a FIFO or a device is not a file of this
 // project: a link is never followed, wherever it leads.
 int askSystemForFile(LoadContext& context, const std::string& name)
 {

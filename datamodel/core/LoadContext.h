@@ -43,9 +43,10 @@ public:
     const EStorageMode& getStorageMode() const { return storageMode; }
 
     // The object JSON of the id, read once and then served from the cache. 0 with a copy in out;
-    // otherwise a code (-9968 undefined id, -9972 single file and not cached, -9978 invalid id,
-    // -9994 no file, -9996 unreadable file (a link, a FIFO, a folder whose text is no UTF-8), -9995
-    // no usable "data" element 0) and out unchanged.
+    // otherwise a code and out unchanged: eErrorUndefinedObjectId, eErrorObjectNotInProject (single
+    // file and not cached), eErrorInvalidObjectId, eErrorObjectFileNotFound (no file),
+    // eErrorReadFailed (a link, a FIFO, a folder whose text is no UTF-8), eErrorSyntax (no usable
+    // "data" element 0).
     // The id is validated before any file is touched. Reports nothing.
     int getObjectJson(const LumarekUniqueId& id, LumarekJson& out);
     // As getObjectJson, but out points at the cached JSON instead of a copy.
@@ -131,7 +132,7 @@ public:
     // was changed since): they are read relative to it, with no link followed.
     const Ks::OS::OpenFolder& openFolder();
     // False when the folder's text is no UTF-8 (or holds a NUL): it names no folder of the system,
-    // and every file looked up in it answers -9996.
+    // and every file looked up in it answers eErrorReadFailed.
     bool isFolderUsable() const;
 
 private:
@@ -243,11 +244,11 @@ private:
     LoadContext& context_;
 };
 
-// Parses one JSON file (a UTF-8 path): 0 and the root value; -9989 when it cannot be opened;
-// -9975 or -9995 (jsonParseErrorCode) when it does not parse.
+// Parses one JSON file (a UTF-8 path): 0 and the root value; eErrorCannotLoad when it cannot be
+// opened; eErrorIntegerValue or eErrorSyntax (jsonParseErrorCode) when it does not parse.
 std::pair<int, Json::Value> readJsonFile(const std::string& path);
 // As readJsonFile, for a text already read. A text nesting far deeper than our writer nests is
-// parsed on a thread with a large stack (-9989 when none can be had): the JSON reader recurses per level.
+// parsed on a thread with a large stack (eErrorCannotLoad when none can be had): the JSON reader recurses per level.
 std::pair<int, Json::Value> parseJsonText(const char* begin, const char* end);
 
 // The object JSON of every object named in the relationships (single and array "data" entries)

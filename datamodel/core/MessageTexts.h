@@ -80,8 +80,8 @@ std::string nestedTooDeeplyToSave(const std::string& id);
 std::string noStackForDeepLevel(const std::string& id);
 // eErrorReadFailed: a read ended by a failure of the system (memory, a stream).
 std::string readFailed(const std::string& id, const std::string& what);
-// -9996 (a load), -9988 (a save), -9980 (a copy): a path whose text is no UTF-8 or holds a NUL, so
-// that it names no file of the system. The path is shown with each such byte as \xHH.
+// eErrorReadFailed (a load), eErrorCannotSave (a save), eErrorCopyFailed (a copy): a path whose
+// text is no UTF-8 or holds a NUL, so that it names no file of the system. The path is shown with each such byte as \xHH.
 std::string pathNotUtf8(const std::string& path);
 
 } // namespace LumarekDataModel::MessageTexts

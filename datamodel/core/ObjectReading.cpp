@@ -136,7 +136,7 @@ bool readUnsigned(const Json::Value& value, T& member)
     return true;
 }
 
-// Null gives not-a-number; numbers and booleans their value; anything else 0 and -9974.
+// Null gives not-a-number; numbers and booleans their value; anything else 0 and eErrorNotANumber.
 template <typename T>
 int readReal(const Json::Value& value, T& member)
 {

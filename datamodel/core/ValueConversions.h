@@ -101,7 +101,7 @@ template <> JsonValueResult<float> readJsonValue<float>(const Json::Value& value
 template <> JsonValueResult<LumarekUniqueId> readJsonValue<LumarekUniqueId>(const Json::Value& value);
 
 // The code for a JSON file that did not parse: eErrorIntegerValue when a line of the parser's error text ends
-// with "is not a number.", else -9995.
+// with "is not a number.", else eErrorSyntax.
 int jsonParseErrorCode(const std::string& parserErrors);
 
 // Identifiers, versions, dates, files

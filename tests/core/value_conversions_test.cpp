@@ -12,6 +12,7 @@
 
 #include <json/json.h>
 
+#include "datamodel/core/ResultCodes.h"
 #include "datamodel/core/ValueConversions.h"
 #include "platform/os/Uuid.h"
 #include "tests/core/TempFolder.h"
@@ -332,10 +333,10 @@ TEST(JsonValues, IdsKeepValidTextsAndReplaceInvalidOnes)
 
 TEST(JsonValues, ParseErrorCodes)
 {
-    EXPECT_EQ(jsonParseErrorCode(""), -9995);
-    EXPECT_EQ(jsonParseErrorCode("* Line 1, Column 1\n  Syntax error: value, object or array expected.\n"), -9995);
-    EXPECT_EQ(jsonParseErrorCode("* Line 1, Column 2\n  '1e' is not a number.\n"), -9975);
-    EXPECT_EQ(jsonParseErrorCode("'1e' is not a number. Really"), -9995);
+    EXPECT_EQ(jsonParseErrorCode(""), eErrorSyntax);
+    EXPECT_EQ(jsonParseErrorCode("* Line 1, Column 1\n  Syntax error: value, object or array expected.\n"), eErrorSyntax);
+    EXPECT_EQ(jsonParseErrorCode("* Line 1, Column 2\n  '1e' is not a number.\n"), eErrorIntegerValue);
+    EXPECT_EQ(jsonParseErrorCode("'1e' is not a number. Really"), eErrorSyntax);
 
     // The parser's own text for a malformed number.
     Json::CharReaderBuilder builder;
@@ -343,7 +344,7 @@ TEST(JsonValues, ParseErrorCodes)
     std::string errors;
     std::istringstream in("[1e]");
     ASSERT_FALSE(Json::parseFromStream(builder, in, &ignored, &errors));
-    EXPECT_EQ(jsonParseErrorCode(errors), -9975);
+    EXPECT_EQ(jsonParseErrorCode(errors), eErrorIntegerValue);
 }
 
 TEST(Ids, ValidityWithBothFlags)
