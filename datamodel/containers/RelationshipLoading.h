@@ -149,6 +149,17 @@ int prepareRelatedObject(LoadContext& context, const std::string& idText, const 
         if (code != eOk) {
             return report(code, MessageTexts::cannotGetObject(idText));
         }
+        // A known class checks at its read that its JSON's own id names a file of the project; this
+        // object skips that check, so it is made here: otherwise it would take an id whose
+        // relationships were never read, and a save would write what names files it never copied.
+        LumarekUniqueId ownId;
+        if (predictedReadId(*created, *unknownJson, ownId) && ownId != unknownId) {
+            const Json::Value* ownJson = nullptr;
+            const int found = context.findObjectJson(ownId, ownJson);
+            if (found != eOk) {
+                return report(found, MessageTexts::cannotLoad(ownId.toString()));
+            }
+        }
         created->setForwardData(LumarekJson::viewOf(*unknownJson));
         const LumarekJson relationships = LumarekJson::viewOf(context.getRelationships(unknownId));
         created->setForwardRelationships(relationships);

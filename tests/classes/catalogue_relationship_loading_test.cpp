@@ -11,6 +11,7 @@
 #include "datamodel/classes/LumarekClasses.h"
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/MessageLog.h"
+#include "datamodel/core/ResultCodes.h"
 #include "ldm/ProjectLoading.h"
 #include "support/ProjectFiles.h"
 
@@ -186,6 +187,26 @@ TEST(CatalogueRelationshipLoading, AnUnknownClassIsNotedAndLoadedAsTheElementTyp
     EXPECT_EQ(study.Loads.elements[0]->Name, "Gust");
     EXPECT_STREQ(study.Loads.elements[1]->getTypeName(), "ForceLoad");
     EXPECT_EQ(study.Loads.state, eLoaded);
+}
+
+// An entry whose object JSON holds another id than the entry's: the object would take that id,
+// whose own file the project lacks. A class this library lacks ends the load as a known one does,
+// instead of loading and then saving relationships that name files it never read.
+TEST(CatalogueRelationshipLoading, AnObjectWhoseJsonHoldsAnotherIdEndsTheLoadForKnownAndUnknownClasses)
+{
+    for (const char* type : {"ForceLoad", "WindLoad"}) {
+        CachedProject project;
+        project.object(studyId, "ProblemDefinitionStudySimulation", "{}", loads({entry(windId, type)}));
+        Json::Value other = parse("{\"id\": \"" + std::string(missingId) + "\", \"type\": \"" + type +
+                                  "\", \"attributes\": {}}");
+        project.context.jsonCache[windId] = other;
+        ProblemDefinitionStudySimulation study;
+        EXPECT_EQ(Ka::Ldm::readObject(project.context, study, idOf(studyId), &project.log, project.options),
+                  eErrorObjectFileNotFound)
+            << type << "\n" << allMessages(project.log);
+        EXPECT_NE(allMessages(project.log).find(std::string("Cannot load ") + missingId + ".json"), std::string::npos)
+            << type << "\n" << allMessages(project.log);
+    }
 }
 
 namespace {
