@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/support/RealProject.h"
-#include "testing/SaveFaults.h"
+#include "testing/UserProject.h"
 
 namespace {
 
