@@ -27,11 +27,9 @@ bool fileExists(const std::string& path, const std::string& name)
         return false;
     }
     std::replace(full.begin(), full.end(), '/', '\\');
-    const std::wstring wide = utf8ToWide(full);
-    if (!Ks::OS::pathExists(wide)) {
-        return false;
-    }
-    return full.empty() || full.back() != '\\' || !Ks::OS::isRegularFile(wide);
+    // A text ending in a separator names a folder: a file there does not count.
+    const Ks::OS::EntryKind kind = Ks::OS::entryKind(utf8ToWide(full));
+    return kind != Ks::OS::EntryKind::eNone && (full.back() != '\\' || kind != Ks::OS::EntryKind::eRegularFile);
 }
 
 namespace {

@@ -327,6 +327,16 @@ std::string toSystemPath(const std::wstring& path)
     return text;
 }
 
+EntryKind entryKind(const std::wstring& path)
+{
+    struct stat status {};
+    if (!statPath(path, status)) {
+        return EntryKind::eNone;
+    }
+    return S_ISREG(status.st_mode) ? EntryKind::eRegularFile
+                                   : S_ISDIR(status.st_mode) ? EntryKind::eDirectory : EntryKind::eOther;
+}
+
 bool pathExists(const std::wstring& path)
 {
     struct stat status {};

@@ -17,6 +17,9 @@ std::string toSystemPath(const std::wstring& path);
 bool pathExists(const std::wstring& path);
 bool isDirectory(const std::wstring& path);
 bool isRegularFile(const std::wstring& path);
+// What the path names, links followed: one look at the system for all three questions above.
+enum class EntryKind { eNone, eRegularFile, eDirectory, eOther };
+EntryKind entryKind(const std::wstring& path);
 
 // True when both paths name one existing entry (same device and inode).
 bool isSameFile(const std::wstring& a, const std::wstring& b);
