@@ -65,15 +65,26 @@ int load(const std::string& folder, EStorageMode mode, const LumarekUniqueId& id
 
 } // namespace
 
+namespace {
+
+// The object of the id text read from the folder; null when the text is no id or the read fails.
+std::shared_ptr<LumarekUniqueObject> loadRoot(const std::string& folder, EStorageMode mode, const std::string& idText)
+{
+    LumarekUniqueId id = LumarekUniqueId::Undefined();
+    std::shared_ptr<LumarekUniqueObject> object;
+    if (!id.assign(idText) || load(folder, mode, id, object) != eOk) {
+        return nullptr;
+    }
+    return object;
+}
+
+} // namespace
+
 void loadSaveReload(const std::string& inputFolder, const std::string& outputFolder, EStorageMode mode,
                     const std::string& idText)
 {
-    LumarekUniqueId id = LumarekUniqueId::Undefined();
-    if (!id.assign(idText)) {
-        return;
-    }
-    std::shared_ptr<LumarekUniqueObject> object;
-    if (load(inputFolder, mode, id, object) != eOk) {
+    const std::shared_ptr<LumarekUniqueObject> object = loadRoot(inputFolder, mode, idText);
+    if (object == nullptr) {
         return;
     }
     MessageLog log;
@@ -92,12 +103,8 @@ void loadSaveReload(const std::string& inputFolder, const std::string& outputFol
 void loadSaveInPlaceReload(const std::string& inputFolder, const std::string& outputFolder, EStorageMode mode,
                            const std::string& idText)
 {
-    LumarekUniqueId id = LumarekUniqueId::Undefined();
-    if (!id.assign(idText)) {
-        return;
-    }
-    std::shared_ptr<LumarekUniqueObject> object;
-    if (load(inputFolder, mode, id, object) != eOk) {
+    const std::shared_ptr<LumarekUniqueObject> object = loadRoot(inputFolder, mode, idText);
+    if (object == nullptr) {
         return;
     }
     for (const std::string& folder : {outputFolder, inputFolder}) {
