@@ -84,7 +84,7 @@ int LumarekArray<T>::read(LoadContext& context, const LumarekJson& value, Messag
 {
     values.clear();
     if (value.isArray()) {
-        const Json::Value& elements = *value.getValue();
+        const Json::Value& elements = value.value();
         for (Json::ArrayIndex i = 0; i < elements.size(); ++i) {
             T element{};
             const int code = detail::readArrayElement(elements[i], element);

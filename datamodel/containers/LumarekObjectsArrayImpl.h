@@ -140,7 +140,7 @@ int LumarekObjectsArray<T>::readElement(LoadContext& context, const LumarekJson&
 {
     // A name that is no text (an array or an object) names no class, as null does.
     std::string typeName;
-    if (!detail::memberText(*element.getValue(), "LumarekDerivedTemplateName", typeName) &&
+    if (!detail::memberText(element.value(), "LumarekDerivedTemplateName", typeName) &&
         !element.isMember("LumarekDerivedTemplateName")) {
         typeName = T::staticTypeName();
     }
@@ -150,7 +150,7 @@ int LumarekObjectsArray<T>::readElement(LoadContext& context, const LumarekJson&
     }
     // An element the array already holds would be read, with all it leads to, only to be dropped.
     LumarekUniqueId predicted = LumarekUniqueId::Undefined();
-    if (std::dynamic_pointer_cast<T>(object) && detail::predictedReadId(*object, *element.getValue(), predicted) &&
+    if (std::dynamic_pointer_cast<T>(object) && detail::predictedReadId(*object, element.value(), predicted) &&
         ids.holds(predicted)) {
         return eOk;
     }
@@ -173,7 +173,7 @@ int LumarekObjectsArray<T>::read(LoadContext& context, const LumarekJson& value,
     int result = eOk;
     storedEntries_.forget();
     if (value.isArray()) {
-        const Json::Value& list = *value.getValue();
+        const Json::Value& list = value.value();
         ElementIdIndex ids;
         ids.take(elements.items(), list.size());
         for (Json::ArrayIndex i = 0; i < list.size(); ++i) {

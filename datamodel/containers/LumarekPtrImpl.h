@@ -72,7 +72,7 @@ int LumarekPtr<T>::read(LoadContext& context, const LumarekJson& value, MessageL
     // target would be lost without a word at the next save.
     if (!value.isNull()) {
         std::string typeName;
-        detail::memberText(*value.getValue(), "LumarekDerivedTemplateName", typeName);
+        detail::memberText(value.value(), "LumarekDerivedTemplateName", typeName);
         std::shared_ptr<T> created = std::dynamic_pointer_cast<T>(TypeRegistry::createObject(typeName));
         if (!created) {
             return reportMessage(messages, eErrorTypeMismatch, MessageTexts::typeMismatchInPointer(typeName));

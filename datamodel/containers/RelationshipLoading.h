@@ -160,10 +160,11 @@ int prepareRelatedObject(LoadContext& context, const std::string& idText, const 
                 return report(found, MessageTexts::cannotLoad(ownId.toString()));
             }
         }
-        created->setForwardData(LumarekJson::viewOf(*unknownJson));
-        const LumarekJson relationships = LumarekJson::viewOf(context.getRelationships(unknownId));
-        created->setForwardRelationships(relationships);
-        created->setForwardObjects(collectForwardRelatedObjects(*created, context, relationships));
+        const LumarekObject* keeper = created.get();
+        created->setForwardData(context.keepJson(*unknownJson, nullptr, keeper));
+        const Json::Value& relationships = context.getRelationships(unknownId);
+        created->setForwardRelationships(context.keepJson(*unknownJson, &relationships, keeper));
+        created->setForwardObjects(collectForwardRelatedObjects(*created, context, LumarekJson::viewOf(relationships)));
         if (context.isOverBudget()) {
             return report(eErrorLoadTooLarge, MessageTexts::loadTooLarge(idText, context.madeBound()));
         }

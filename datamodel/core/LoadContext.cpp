@@ -127,6 +127,19 @@ Json::CharReader& jsonReader()
     return *reader;
 }
 
+// A part worth sharing rather than copying: a share costs a few hundred bytes of its own.
+bool isLargeJson(const Json::Value& value)
+{
+    constexpr Json::ArrayIndex kSharedFromElements = 16;
+    constexpr std::size_t kSharedFromBytes = 256;
+    if (value.isArray() || value.isObject()) {
+        return value.size() >= kSharedFromElements;
+    }
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    return value.isString() && value.getString(&begin, &end) && static_cast<std::size_t>(end - begin) >= kSharedFromBytes;
+}
+
 bool isNonEmptyObject(const Json::Value& value)
 {
     return value.isObject() && !value.empty();
@@ -179,7 +192,8 @@ std::vector<std::string> namedIds(const Json::Value& relationships)
 // the thread's stack. An object's own relationships are walked the first time it is collected
 // only (walking them again for each further path would grow exponentially with shared objects),
 // and an entry leading back to an object on the walk's own path is left out, so a cycle ends.
-void collectWalk(LoadContext& context, const Json::Value& relationships, std::vector<LumarekJson>& result)
+void collectWalk(LoadContext& context, const Json::Value& relationships, const void* keeper,
+                 std::vector<LumarekJson>& result)
 {
     struct Level {
         std::string id; // the object whose relationships these are; empty for the start
@@ -201,16 +215,17 @@ void collectWalk(LoadContext& context, const Json::Value& relationships, std::ve
         if (onPath.count(id) != 0) {
             continue;
         }
-        LumarekJson object;
+        const Json::Value* found = nullptr;
         LumarekUniqueId lookup = LumarekUniqueId::Undefined();
         lookup.assign(id);
-        if (context.getObjectJson(lookup, object) != eOk) {
+        if (context.findObjectJson(lookup, found) != eOk) {
             continue;
         }
         if (!context.countMade()) {
             return;
         }
-        const Json::Value& own = *object.getValue();
+        LumarekJson object = context.keepJson(*found, nullptr, keeper);
+        const Json::Value& own = object.value();
         std::vector<std::string> further;
         const bool expand = own.isObject() && own.isMember("relationships") && expanded.insert(id).second;
         if (expand) {
@@ -228,7 +243,11 @@ void collectWalk(LoadContext& context, const Json::Value& relationships, std::ve
 
 LoadContext::LoadContext(std::string folderText, EStorageMode mode) : folder(std::move(folderText)), storageMode(mode) {}
 
-LoadContext::~LoadContext() { parsed_.release(jsonCache.size()); }
+LoadContext::~LoadContext()
+{
+    shared_.handOver();
+    parsed_.release(jsonCache.size());
+}
 
 LoadContext& LoadContext::operator=(const LoadContext& other)
 {
@@ -245,6 +264,7 @@ LoadContext& LoadContext::operator=(LoadContext&& other) noexcept
     if (this == &other) {
         return *this;
     }
+    shared_.handOver();
     parsed_.release(jsonCache.size());
     folder = std::move(other.folder);
     storageMode = other.storageMode;
@@ -252,6 +272,7 @@ LoadContext& LoadContext::operator=(LoadContext&& other) noexcept
     converted = other.converted;
     loadPath = std::move(other.loadPath);
     shortcuts_ = std::move(other.shortcuts_);
+    shared_ = std::move(other.shared_);
     ahead_ = AheadLink();
     parsed_ = std::move(other.parsed_);
     readNesting_ = other.readNesting_;
@@ -384,6 +405,74 @@ int LoadContext::findObjectJson(const LumarekUniqueId& id, const Json::Value*& o
     out = &stored->second;
     shortcuts_.remember(text, out);
     return eOk;
+}
+
+LumarekJson LoadContext::keepJson(const Json::Value& object, const Json::Value* part, const void* keeper)
+{
+    const Json::Value& kept = part != nullptr ? *part : object;
+    static const char idKey[] = "id";
+    const Json::Value* idValue = object.isObject() ? object.find(idKey, idKey + sizeof idKey - 1) : nullptr;
+    if (idValue == nullptr || !idValue->isString()) {
+        return LumarekJson(kept);
+    }
+    const std::string text = idValue->asString();
+    const Json::Value* entry = shortcuts_.find(text);
+    if (entry == nullptr) {
+        const auto found = jsonCache.find(text);
+        entry = found != jsonCache.end() ? &found->second : nullptr;
+    }
+    if (entry != &object) {
+        return LumarekJson(kept);
+    }
+    std::shared_ptr<SharedJson> shared =
+        shared_.share(const_cast<Json::Value&>(object), keeper, part == nullptr || isLargeJson(kept));
+    if (shared == nullptr) {
+        return LumarekJson(kept);
+    }
+    return LumarekJson::sharedPart(std::move(shared), part);
+}
+
+LoadContext::SharedEntries::SharedEntries(SharedEntries&& other) noexcept : entries_(std::move(other.entries_))
+{
+    other.entries_.clear();
+}
+
+LoadContext::SharedEntries& LoadContext::SharedEntries::operator=(SharedEntries&& other) noexcept
+{
+    if (this != &other) {
+        handOver();
+        entries_ = std::move(other.entries_);
+        other.entries_.clear();
+    }
+    return *this;
+}
+
+std::shared_ptr<SharedJson> LoadContext::SharedEntries::share(Json::Value& entry, const void* keeper, bool mayStart)
+{
+    const auto found = entries_.find(&entry);
+    std::shared_ptr<SharedJson> value = found != entries_.end() ? found->second.value.lock() : nullptr;
+    if (value != nullptr) {
+        return found->second.keeper == keeper ? value : nullptr;
+    }
+    if (!mayStart) {
+        return nullptr;
+    }
+    // No keeper left of an earlier share: the entry is the cache's alone again.
+    Shared& shared = entries_[&entry];
+    value = std::make_shared<SharedJson>(entry);
+    shared.value = value;
+    shared.keeper = keeper;
+    return value;
+}
+
+void LoadContext::SharedEntries::handOver() noexcept
+{
+    for (auto& entry : entries_) {
+        if (const std::shared_ptr<SharedJson> value = entry.second.value.lock()) {
+            value->takeFromCache();
+        }
+    }
+    entries_.clear();
 }
 
 int LoadContext::readObjectFiles(const std::string& id, Json::Value& object)
@@ -586,12 +675,12 @@ std::pair<int, Json::Value> parseJsonText(const char* begin, const char* end)
     return {eOk, std::move(root)};
 }
 
-std::vector<LumarekJson> collectForwardRelatedObjects(LumarekObject& /*object*/, LoadContext& context,
+std::vector<LumarekJson> collectForwardRelatedObjects(LumarekObject& object, LoadContext& context,
                                                       const LumarekJson& relationships)
 {
     std::vector<LumarekJson> result;
     try {
-        collectWalk(context, *relationships.getValue(), result);
+        collectWalk(context, relationships.value(), &object, result);
     } catch (const Json::Exception&) {
         // A malformed entry ends the walk with what was gathered.
     }

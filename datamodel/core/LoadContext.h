@@ -51,6 +51,11 @@ public:
     int getObjectJson(const LumarekUniqueId& id, LumarekJson& out);
     // As getObjectJson, but out points at the cached JSON instead of a copy.
     int findObjectJson(const LumarekUniqueId& id, const Json::Value*& out);
+    // What an object read from the cache keeps of an object JSON: the whole (part null) or a part
+    // of it. Shared with the cache rather than copied when object is the cache's entry of its "id"
+    // and no other keeper shares that entry yet (one object's members share it, two objects never
+    // do); a copy otherwise, and for a small part that no share of the entry holds yet.
+    LumarekJson keepJson(const Json::Value& object, const Json::Value* part, const void* keeper);
     // The id's object JSON read from its files as a look-up that misses the cache reads it, with
     // the same codes, the cache left alone. Once folderListing() was taken, several threads may
     // call it at once.
@@ -174,6 +179,31 @@ private:
     };
     Shortcuts shortcuts_;
 
+    // The entries kept shared by objects. When the context goes or is assigned over, each entry
+    // still kept moves to its keepers before the cache is freed. The keys point into this
+    // context's own map: a copy starts without them, a move takes them along with the entries.
+    class SharedEntries {
+    public:
+        SharedEntries() = default;
+        SharedEntries(const SharedEntries&) noexcept {}
+        SharedEntries(SharedEntries&& other) noexcept;
+        SharedEntries& operator=(const SharedEntries&) = delete;
+        SharedEntries& operator=(SharedEntries&& other) noexcept;
+        ~SharedEntries() { handOver(); }
+
+        // Null when another keeper shares the entry, or none does and mayStart is false.
+        std::shared_ptr<SharedJson> share(Json::Value& entry, const void* keeper, bool mayStart);
+        void handOver() noexcept;
+
+    private:
+        struct Shared {
+            std::weak_ptr<SharedJson> value;
+            const void* keeper = nullptr;
+        };
+        std::unordered_map<const Json::Value*, Shared> entries_;
+    };
+    SharedEntries shared_;
+
     struct AheadLink {
         AheadLink() = default;
         AheadLink(const AheadLink&) noexcept {}
@@ -256,7 +286,8 @@ std::pair<int, Json::Value> parseJsonText(const char* begin, const char* end);
 // an object reached along two paths stands in the result twice, but its own related objects are
 // gathered only the first time, and an entry that leads back to an object already on the walk's
 // own path is left out, so a cycle ends the walk. Each object JSON gathered counts as an object made
-// (LoadContext::countMade): the walk ends once the load's bound is passed. object is not used.
+// (LoadContext::countMade): the walk ends once the load's bound is passed. object keeps what is
+// gathered (LoadContext::keepJson).
 std::vector<LumarekJson> collectForwardRelatedObjects(LumarekObject& object, LoadContext& context,
                                                       const LumarekJson& relationships);
 

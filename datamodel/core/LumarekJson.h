@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <json/value.h>
+
+#include "datamodel/core/SharedJson.h"
 
 namespace LumarekDataModel {
 
@@ -13,14 +16,25 @@ public:
     LumarekJson();
     LumarekJson(const Json::Value& value);
     LumarekJson(const LumarekJson& other);
+    // A moved shared value stays shared and a moved view a view; a view assigned from still gives
+    // a copy of its own, as members outlive the read whose view they are given.
+    LumarekJson(LumarekJson&& other) noexcept;
     LumarekJson& operator=(const LumarekJson& other);
+    LumarekJson& operator=(LumarekJson&& other);
     virtual ~LumarekJson();
 
     // Refers to a value held elsewhere instead of copying it, for handing a cached value to a read;
     // the value must outlive the view. Copies of a view own their value.
     static LumarekJson viewOf(const Json::Value& value);
+    // The part (null: the whole) of a shared value, kept without a copy. Copies own their value.
+    static LumarekJson sharedPart(std::shared_ptr<SharedJson> shared, const Json::Value* part);
 
-    Json::Value* getValue() const { return value_; }
+    // For reading and changing: a value still shared with a load context's cache is copied first,
+    // so that the cache keeps what was read. Not to be called on one value from two threads at once.
+    Json::Value* getValue() const;
+    // For reading only: never copies.
+    const Json::Value& value() const { return shared_ == nullptr ? *value_ : sharedValue(); }
+    bool isShared() const { return shared_ != nullptr; }
 
     bool isNull() const;
     bool isArray() const;
@@ -43,10 +57,16 @@ private:
     struct View {};
     LumarekJson(const Json::Value& value, View);
 
+    const Json::Value& sharedValue() const { return value_ != nullptr ? *value_ : shared_->root(); }
+    bool isView() const { return shared_ == nullptr && value_ != &owned_; }
+    void takeOwnCopy(const Json::Value& value) const;
+
     // Held in place rather than on the heap: every object carries two of these, most of them null,
     // and a heap block each would cost more than the value.
-    Json::Value owned_; // null for a view
-    Json::Value* value_;
+    mutable Json::Value owned_; // null for a view and a shared value
+    // owned_, the viewed value, or the shared part (null: the shared root).
+    mutable Json::Value* value_;
+    mutable std::shared_ptr<SharedJson> shared_;
 };
 
 } // namespace LumarekDataModel

@@ -59,7 +59,7 @@ bool isEqualProperty(const LumarekObject& a, const LumarekObject& b, const Prope
                              || family == EJsonFamily::eUnsigned || std::is_same<T, LumarekUniqueId>::value) {
             return sameValue<T>(a, b, d);
         } else if constexpr (std::is_same<T, LumarekJson>::value) {
-            return *propertyMember<LumarekJson>(a, d).getValue() == *propertyMember<LumarekJson>(b, d).getValue();
+            return propertyMember<LumarekJson>(a, d).value() == propertyMember<LumarekJson>(b, d).value();
         } else if constexpr (std::is_same<T, LumarekVersion>::value) {
             if (ignoreVersions) {
                 return true;
@@ -181,11 +181,11 @@ void LumarekObject::setStorageMode(const EStorageMode& mode)
     }
 }
 
-void LumarekObject::setForwardData(const LumarekJson& json) { forwardData = json; }
+void LumarekObject::setForwardData(LumarekJson json) { forwardData = std::move(json); }
 
-void LumarekObject::setForwardRelationships(const LumarekJson& json) { forwardRelationships = json; }
+void LumarekObject::setForwardRelationships(LumarekJson json) { forwardRelationships = std::move(json); }
 
-void LumarekObject::setForwardObjects(const std::vector<LumarekJson>& objects) { forwardObjects = objects; }
+void LumarekObject::setForwardObjects(std::vector<LumarekJson> objects) { forwardObjects = std::move(objects); }
 
 int LumarekObject::reportMessage(MessageLog* messages, int code, const char* text, const std::string& typeName)
 {

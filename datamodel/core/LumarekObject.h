@@ -83,9 +83,10 @@ public:
     const std::string& getLoadedTypeName() const { return loadedTypeName; }
     void setLoadedTypeName(const std::string& typeName) { loadedTypeName = typeName; }
 
-    void setForwardData(const LumarekJson& json);
-    void setForwardRelationships(const LumarekJson& json);
-    void setForwardObjects(const std::vector<LumarekJson>& objects);
+    // Taken by value: a shared value handed over stays shared.
+    void setForwardData(LumarekJson json);
+    void setForwardRelationships(LumarekJson json);
+    void setForwardObjects(std::vector<LumarekJson> objects);
 
     // Files a message about this object: a unique object gives its id, and its getTypeName() when
     // typeName is empty. Returns code. messages must not be null.

@@ -14,11 +14,19 @@ std::string libraryVersionText()
     return getLibraryVersion().text;
 }
 
-std::string joined(const std::vector<std::string>& names)
+std::string joined(const std::vector<std::string_view>& names)
 {
+    std::size_t size = 0;
+    for (const std::string_view name : names) {
+        size += name.size() + 2;
+    }
     std::string text;
+    text.reserve(size);
     for (std::size_t i = 0; i < names.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + names[i];
+        if (i != 0) {
+            text += ", ";
+        }
+        text += names[i];
     }
     return text;
 }
@@ -26,6 +34,12 @@ std::string joined(const std::vector<std::string>& names)
 } // namespace
 
 std::string unknownProperties(const std::string& type, const std::vector<std::string>& names, const std::string& id)
+{
+    return unknownPropertiesNamed(type, std::vector<std::string_view>(names.begin(), names.end()), id);
+}
+
+std::string unknownPropertiesNamed(const std::string& type, const std::vector<std::string_view>& names,
+                                   const std::string& id)
 {
     return "Type '" + type + "' contains (" + joined(names) + ") properties that are unknown for LumarekDataModel library version "
         + libraryVersionText() + ". Object has been loaded but unknown data will be not accessible. Object id: '" + id + "'";

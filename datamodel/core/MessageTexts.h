@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace LumarekDataModel::MessageTexts {
@@ -11,6 +12,9 @@ namespace LumarekDataModel::MessageTexts {
 
 // eInfoUnknownData: unknown attributes or relationships kept with the object; names joined with ", ".
 std::string unknownProperties(const std::string& type, const std::vector<std::string>& names, const std::string& id);
+// The same from names held elsewhere: an object may keep tens of thousands.
+std::string unknownPropertiesNamed(const std::string& type, const std::vector<std::string_view>& names,
+                                   const std::string& id);
 // eInfoUnknownData: an enumeration text that the enumeration does not know.
 std::string unknownEnumValue(const std::string& property, const std::string& text, const std::string& id);
 // eInfoUnknownData: the enumeration keeps no more unknown texts; the member keeps its previous value.

@@ -196,11 +196,11 @@ public:
             } else if constexpr (family == EJsonFamily::eReal) {
                 return present ? readReal(attribute, propertyMember<T>(object_, d)) : eOk;
             } else if constexpr (std::is_same<T, LumarekJson>::value) {
-                // Assigned from a view: the value is copied once, into the member.
-                if (const Json::Value* own = memberOf(json_, d.name)) {
-                    propertyMember<LumarekJson>(object_, d) = LumarekJson::viewOf(*own);
-                } else if (present) {
-                    propertyMember<LumarekJson>(object_, d) = LumarekJson::viewOf(attribute);
+                // Shared with the context's cache where the object's JSON is its entry, else copied.
+                const Json::Value* own = memberOf(json_, d.name);
+                if (own != nullptr || present) {
+                    propertyMember<LumarekJson>(object_, d) =
+                        context_.keepJson(json_, own != nullptr ? own : &attribute, &object_);
                 }
                 return eOk;
             } else if constexpr (std::is_same<T, BinarySerializer>::value) {
@@ -436,7 +436,7 @@ int LumarekObject::read(LoadContext& context, const LumarekJson& json, MessageLo
         return reportMessage(messages, eErrorReadFailed, MessageTexts::noStackForDeepLevel(idText).c_str());
     }
     const ReadNestingGuard nesting(context);
-    const Json::Value& value = *json.getValue();
+    const Json::Value& value = json.value();
     // An "id" without a text of its own is no valid id: the check is skipped and "Id" reports it.
     const Json::Value* jsonId = memberOf(value, "id");
     const bool idIsText = !(jsonId != nullptr && !isScalar(*jsonId));
@@ -599,8 +599,8 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
 
     // The attributes' keys but "ExternalData", then the relationships' keys, walked in place. Most
     // keys are known: they are looked at without a text of their own, and lower-cased into one only
-    // when they hold a capital.
-    Json::Value keptAttributes;
+    // when they hold a capital. The kept attributes are not copied: the whole JSON is kept below.
+    std::vector<std::string_view> keptAttributes;
     Json::Value keptRelationships;
     std::string lowered;
     std::string_view lower;
@@ -627,7 +627,8 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
         if ((size == sizeof externalData - 1 && std::memcmp(begin, externalData, size) == 0) || isKnown(begin, end)) {
             continue;
         }
-        keptAttributes["attributes"][std::string(begin, end)] = *member;
+        // In key order, each once: the attributes' own order.
+        keptAttributes.emplace_back(begin, size);
     }
     if (relationships.isObject() && !relationships.empty()) {
         for (auto member = relationships.begin(), last = relationships.end(); member != last; ++member) {
@@ -639,7 +640,12 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
             const std::string name(begin, end);
             const std::string lowerName(lower);
             if (attributes.isMember(name)) {
-                keptAttributes["attributes"][name] = attributes[name];
+                // Only an "ExternalData" is not among them yet.
+                const std::string_view kept(begin, static_cast<std::size_t>(end - begin));
+                const auto place = std::lower_bound(keptAttributes.begin(), keptAttributes.end(), kept);
+                if (place == keptAttributes.end() || *place != kept) {
+                    keptAttributes.insert(place, kept);
+                }
             } else if (relationships.isMember(lowerName)) {
                 if (!isIgnoredRelationshipType(toLowerCase(withoutDots(relatedType(relationships[lowerName]))))) {
                     keptRelationships[lowerName] = relationships[lowerName];
@@ -647,10 +653,10 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
             }
         }
     }
-    if (keptAttributes.isNull() && keptRelationships.isNull()) {
+    if (keptAttributes.empty() && keptRelationships.isNull()) {
         return eOk;
     }
-    setForwardData(LumarekJson::viewOf(json));
+    setForwardData(context.keepJson(json, nullptr, this));
     setForwardRelationships(LumarekJson(keptRelationships));
     setForwardObjects(collectForwardRelatedObjects(*this, context, LumarekJson(keptRelationships)));
     if (context.isOverBudget()) {
@@ -659,16 +665,13 @@ int LumarekObject::checkForwardMembers(LoadContext& context, const LumarekUnique
     }
 
     // The keys of the kept values, each once, in key order: the attributes, then the relationships.
-    std::vector<std::string> names;
-    if (!keptAttributes.isNull()) {
-        names = keptAttributes["attributes"].getMemberNames();
-    }
-    if (!keptRelationships.isNull()) {
-        const std::vector<std::string> keys = keptRelationships.getMemberNames();
-        names.insert(names.end(), keys.begin(), keys.end());
-    }
+    std::vector<std::string_view>& names = keptAttributes;
+    const std::vector<std::string> keys =
+        keptRelationships.isNull() ? std::vector<std::string>() : keptRelationships.getMemberNames();
+    names.insert(names.end(), keys.begin(), keys.end());
     messages->addMessage(eInfoUnknownData,
-                         MessageTexts::unknownProperties(memberText(json, "type"), names, id.toString()).c_str(), subject);
+                         MessageTexts::unknownPropertiesNamed(memberText(json, "type"), names, id.toString()).c_str(),
+                         subject);
     return eOk;
 }
 
@@ -695,7 +698,7 @@ int LumarekUniqueObject::read(LoadContext& context, const LumarekJson& json, Mes
 int LumarekUniqueObject::readExternalData(const LumarekJson& json)
 {
     externalData.clear();
-    const Json::Value& value = *json.getValue();
+    const Json::Value& value = json.value();
     if (!value.isObject() || !value.isMember("attributes")) {
         return eOk;
     }
@@ -724,7 +727,7 @@ int LumarekUniqueFileObject::read(LoadContext& context, const LumarekJson& json,
                                   const LoadOptions* options)
 {
     const bool dataFile = dynamic_cast<const ExternalBase*>(this) != nullptr;
-    const Json::Value* source = json.getValue();
+    const Json::Value* source = &json.value();
     if (dataFile && context.findObjectJson(id, source) != eOk) {
         source = nullptr;
     }

@@ -32,7 +32,7 @@ namespace {
 
 bool isEmptyJson(const LumarekJson& json)
 {
-    const Json::Value& value = *json.getValue();
+    const Json::Value& value = json.value();
     return value.isNull() || ((value.isArray() || value.isObject()) && value.empty());
 }
 

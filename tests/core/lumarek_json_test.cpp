@@ -1,6 +1,9 @@
 // An owned JSON value: copies are deep, a view refers to a value held elsewhere until it is copied
 // or assigned to, and an assignment from a part of the value itself keeps that part.
 
+#include <memory>
+#include <utility>
+
 #include <gtest/gtest.h>
 #include <json/value.h>
 
@@ -10,6 +13,7 @@ namespace CoreTests {
 namespace {
 
 using LumarekDataModel::LumarekJson;
+using LumarekDataModel::SharedJson;
 
 Json::Value sample()
 {
@@ -61,6 +65,39 @@ TEST(LumarekJson, AssigningAViewOfItsOwnPartKeepsThatPart)
     LumarekJson view = LumarekJson::viewOf(*json.getValue());
     json = view;
     EXPECT_EQ(*json.getValue(), sample()["inner"]);
+}
+
+TEST(LumarekJson, AViewHandedOverByMoveStillGivesItsOwnValue)
+{
+    Json::Value held = sample();
+    LumarekJson member;
+    member = LumarekJson::viewOf(held);
+    held["name"] = "changed";
+    EXPECT_EQ(member.value()["name"], "mesh") << "the member was left viewing a value it does not own";
+}
+
+// A shared value is read where the cache holds it until the cache hands it over; its parts stay
+// where they were, copies own their value and moves keep sharing.
+TEST(LumarekJson, ASharedValueIsReadInTheCacheUntilHandedOver)
+{
+    Json::Value cache = sample();
+    const auto shared = std::make_shared<SharedJson>(cache);
+    const LumarekJson whole = LumarekJson::sharedPart(shared, nullptr);
+    LumarekJson inner = LumarekJson::sharedPart(shared, &cache["inner"]);
+    EXPECT_EQ(&whole.value(), &cache);
+    EXPECT_EQ(&inner.value(), &cache["inner"]);
+    const LumarekJson copy(inner);
+    EXPECT_FALSE(copy.isShared());
+    const LumarekJson moved(std::move(inner));
+    EXPECT_TRUE(moved.isShared());
+
+    const Json::Value* innerPlace = &cache["inner"];
+    shared->takeFromCache();
+    EXPECT_TRUE(cache.isNull());
+    EXPECT_EQ(whole.value(), sample());
+    EXPECT_EQ(&moved.value(), innerPlace);
+    EXPECT_EQ(moved.value(), sample()["inner"]);
+    EXPECT_EQ(copy.value(), sample()["inner"]);
 }
 
 TEST(LumarekJson, MembersAndElementsAreCopiesAndMissingOnesAreNull)

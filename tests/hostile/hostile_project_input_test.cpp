@@ -833,6 +833,82 @@ INSTANTIATE_TEST_SUITE_P(Rows, NumbersOnlyProjectFile,
                                            MemoryRow{"Nulls", numbersFile("null", 50000)}),
                          [](const ::testing::TestParamInfo<MemoryRow>& info) { return std::string(info.param.name); });
 
+// A whole load (the context, then the root read) of one object that keeps a large part of its JSON:
+// a raw-JSON member, attributes of a newer version kept for the next save. What the object keeps
+// is to stand beside the context's JSON shared, not copied out of it.
+std::string numbersArray(int count)
+{
+    std::string text = "[";
+    for (int i = 0; i < count; ++i) {
+        text += (i == 0 ? "" : ",") + std::to_string(i % 1000);
+    }
+    return text + "]";
+}
+
+std::string unknownAttributes(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += ", \"Future" + std::to_string(i) + "\": " + std::to_string(i % 1000);
+    }
+    return text;
+}
+
+struct KeptJsonRow {
+    const char* name;
+    EStorageMode mode;
+    std::string members; // the root's members but its id
+    int valueSize;       // the elements the root's Value holds once read
+};
+
+void PrintTo(const KeptJsonRow& row, std::ostream* out) { *out << row.name; }
+
+class ObjectKeepingItsJson : public ::testing::TestWithParam<KeptJsonRow> {};
+
+TEST_P(ObjectKeepingItsJson, LoadsInLittleMoreThanTheJsonLibrarysOwnDocument)
+{
+    const KeptJsonRow& row = GetParam();
+    Scratch scratch;
+    scratch.writeObjects(row.mode, {{kRoot, row.members}});
+    const std::string file = row.mode == eSingleFile ? "project.json" : std::string(kRoot) + ".json";
+    const std::string path = (scratch.project() / file).string();
+
+    const std::size_t theirs = counter().peakOf([&] {
+        const std::string text = readAll(path);
+        Json::Value document;
+        std::string errors;
+        const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+        ASSERT_TRUE(reader->parse(text.data(), text.data() + text.size(), &document, &errors)) << errors;
+    });
+    int code = eErrorCannotLoad;
+    Json::ArrayIndex valueSize = 0;
+    const std::size_t ours = counter().peakOf([&] {
+        LoadContext context;
+        ASSERT_EQ(Ka::Ldm::createLoadContext(scratch.project().string(), row.mode, context), eOk);
+        ApplicationDataItem item;
+        MessageLog log;
+        code = Ka::Ldm::readObject(context, item, rootId(), &log, LoadOptions());
+        valueSize = item.Value.value().size();
+    });
+    EXPECT_EQ(code, eOk);
+    EXPECT_EQ(valueSize, static_cast<Json::ArrayIndex>(row.valueSize));
+    EXPECT_LE(static_cast<double>(ours), 1.5 * static_cast<double>(theirs))
+        << "ours " << ours << " bytes, the document " << theirs << " bytes";
+}
+
+const std::string kLargeValue = R"("type": "ApplicationDataItem", "attributes": {"Name": "n", "Value": )" + numbersArray(50000) + "}";
+const std::string kManyUnknown = R"("type": "ApplicationDataItem", "attributes": {"Name": "n", "Value": [1])" + unknownAttributes(50000) + "}";
+const std::string kBoth =
+    R"("type": "ApplicationDataItem", "attributes": {"Name": "n", "Value": )" + numbersArray(25000) + unknownAttributes(25000) + "}";
+
+INSTANTIATE_TEST_SUITE_P(Rows, ObjectKeepingItsJson,
+                         ::testing::Values(KeptJsonRow{"LargeJsonMember", eSingleFile, kLargeValue, 50000},
+                                           KeptJsonRow{"LargeJsonMemberOwnFile", eFilePerObject, kLargeValue, 50000},
+                                           KeptJsonRow{"ManyUnknownAttributes", eSingleFile, kManyUnknown, 1},
+                                           KeptJsonRow{"ManyUnknownAttributesOwnFile", eFilePerObject, kManyUnknown, 1},
+                                           KeptJsonRow{"LargeMemberAndUnknownAttributes", eSingleFile, kBoth, 25000}),
+                         [](const ::testing::TestParamInfo<KeptJsonRow>& info) { return std::string(info.param.name); });
+
 } // namespace memory
 } // namespace
 } // namespace HostileTests

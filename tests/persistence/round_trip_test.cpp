@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/ResultCodes.h"
@@ -212,22 +213,26 @@ PropertyTable SampleWithItems::getStaticPropertyTable()
     return {sampleWithItemsProperties, &Sample::getStaticPropertyTable};
 }
 
-TEST_P(RoundTrip, UnknownDataIsWrittenBack)
+// What the objects kept is written back whether the load's context is still there at the save or
+// gone: the kept data is then the objects' own.
+void checkUnknownDataWrittenBack(EStorageMode mode, bool contextGone)
 {
-    const EStorageMode mode = GetParam();
     TempFolder source;
     writeForwardFixture(source);
     SampleWithItems sample;
     MessageLog log;
-    LoadContext context(source.path(), eFilePerObject);
-    ASSERT_EQ(Ka::Ldm::readObject(context, sample, LumarekUniqueId::Undefined(), &log, LoadOptions()),
+    auto context = std::make_unique<LoadContext>(source.path(), eFilePerObject);
+    ASSERT_EQ(Ka::Ldm::readObject(*context, sample, LumarekUniqueId::Undefined(), &log, LoadOptions()),
               eErrorUndefinedObjectId);
     LumarekUniqueId id = LumarekUniqueId::Undefined();
     id.assign("s1");
-    ASSERT_EQ(Ka::Ldm::readObject(context, sample, id, &log, LoadOptions()), eOk);
+    ASSERT_EQ(Ka::Ldm::readObject(*context, sample, id, &log, LoadOptions()), eOk);
     ASSERT_EQ(sample.Items.elements.size(), 1u);
     EXPECT_STREQ(sample.Items.elements[0]->getTypeName(), "FutureNode");
     EXPECT_STREQ(sample.Kind.toString(true), "FutureKind");
+    if (contextGone) {
+        context.reset();
+    }
 
     TempFolder target;
     MessageLog saveLog;
@@ -257,6 +262,14 @@ TEST_P(RoundTrip, UnknownDataIsWrittenBack)
     ASSERT_EQ(again.Items.elements.size(), 1u);
     EXPECT_STREQ(again.Items.elements[0]->getTypeName(), "FutureNode");
     EXPECT_FALSE(again.forwardData.isNull());
+}
+
+TEST_P(RoundTrip, UnknownDataIsWrittenBack)
+{
+    for (const bool contextGone : {false, true}) {
+        SCOPED_TRACE(contextGone ? "context gone before the save" : "context kept through the save");
+        checkUnknownDataWrittenBack(GetParam(), contextGone);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStorageModes, RoundTrip, ::testing::Values(eFilePerObject, eSingleFile),
