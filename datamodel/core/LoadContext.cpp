@@ -358,12 +358,18 @@ int LoadContext::findObjectJson(const LumarekUniqueId& id, const Json::Value*& o
         out = recent;
         return eOk;
     }
-    // Where the id stands or would stand: a file read below is put there without a second walk.
-    const auto cached = jsonCache.lower_bound(text);
-    if (cached != jsonCache.end() && cached->first == text) {
-        out = &cached->second;
-        shortcuts_.remember(text, out);
-        return eOk;
+    // An index holding every entry answers a miss, too: the tree's walk touches a node and a key
+    // far apart in memory at each of its levels. Otherwise where the id stands or would stand: a
+    // file read below is put there without a second walk.
+    const bool indexedAll = shortcuts_.indexed() == jsonCache.size();
+    auto cached = jsonCache.end();
+    if (!indexedAll) {
+        cached = jsonCache.lower_bound(text);
+        if (cached != jsonCache.end() && cached->first == text) {
+            out = &cached->second;
+            shortcuts_.remember(text, out);
+            return eOk;
+        }
     }
     if (storageMode == eSingleFile) {
         return eErrorObjectNotInProject;
@@ -380,7 +386,18 @@ int LoadContext::findObjectJson(const LumarekUniqueId& id, const Json::Value*& o
     if (code != eOk) {
         return code;
     }
-    const auto stored = jsonCache.emplace_hint(cached, text, std::move(object));
+    Cache::iterator stored;
+    if (!indexedAll) {
+        stored = jsonCache.emplace_hint(cached, text, std::move(object));
+    } else if (ahead_.source != nullptr) {
+        stored = jsonCache.emplace_hint(ahead_.source->placeHint(text, jsonCache), text, std::move(object));
+    } else {
+        stored = jsonCache.emplace(text, std::move(object)).first;
+    }
+    if (ahead_.source != nullptr) {
+        ahead_.source->placed(text, stored);
+    }
+    shortcuts_.add(*stored);
     out = &stored->second;
     shortcuts_.remember(text, out);
     return eOk;
@@ -395,7 +412,12 @@ int LoadContext::readObjectFiles(const std::string& id, Json::Value& object)
     }
 }
 
-void LoadContext::indexCache() { shortcuts_.index(jsonCache); }
+void LoadContext::indexCache()
+{
+    if (shortcuts_.indexed() != jsonCache.size()) {
+        shortcuts_.index(jsonCache);
+    }
+}
 
 const Json::Value* LoadContext::Shortcuts::find(const std::string& id) const
 {
@@ -422,6 +444,11 @@ void LoadContext::Shortcuts::index(const std::map<std::string, Json::Value>& cac
     for (const Entry& entry : cache) {
         index_.add(std::hash<std::string_view>()(entry.first), &entry);
     }
+}
+
+void LoadContext::Shortcuts::add(const Entry& entry)
+{
+    index_.add(std::hash<std::string_view>()(entry.first), &entry);
 }
 
 void LoadContext::Shortcuts::clear()
