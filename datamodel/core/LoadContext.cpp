@@ -228,7 +228,37 @@ void collectWalk(LoadContext& context, const Json::Value& relationships, std::ve
 
 LoadContext::LoadContext(std::string folderText, EStorageMode mode) : folder(std::move(folderText)), storageMode(mode) {}
 
-LoadContext::~LoadContext() { parsed_.release(jsonCache.size()); }
+namespace {
+
+// A listing of a large folder is many small blocks, a name each: it is freed on a thread of its own
+// while the cache is freed. None when it is small, or no thread can be had (the member frees it).
+std::thread freeAside(std::unordered_map<std::string, bool>& listing) noexcept
+{
+    constexpr std::size_t kFreedAsideFrom = 4096;
+    if (listing.size() < kFreedAsideFrom) {
+        return std::thread();
+    }
+    try {
+        auto doomed = std::make_unique<std::unordered_map<std::string, bool>>();
+        doomed->swap(listing);
+        // Should the thread not start, the task and the listing with it are freed right here.
+        return std::thread([doomed = std::move(doomed)]() mutable { doomed.reset(); });
+    } catch (...) {
+        return std::thread();
+    }
+}
+
+} // namespace
+
+LoadContext::~LoadContext()
+{
+    std::thread listingFreed = freeAside(listing_);
+    parsed_.release(jsonCache.size());
+    jsonCache.clear();
+    if (listingFreed.joinable()) {
+        listingFreed.join();
+    }
+}
 
 LoadContext& LoadContext::operator=(const LoadContext& other)
 {
