@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "datamodel/core/FileUtilities.h"
+#include "datamodel/core/HashedSlots.h"
 #include "datamodel/core/LargeBlockAllocator.h"
 #include "datamodel/core/MessageTexts.h"
 #include "datamodel/core/ResultCodes.h"
@@ -211,8 +213,12 @@ class ReadAhead final : public LoadContext::AheadSource {
 public:
     ReadAhead(LoadContext& context, std::vector<std::string> ids, std::size_t threads)
         : context_(context), ids_(std::move(ids)), slots_(ids_.size()), runs_((ids_.size() + kRun - 1) / kRun),
-          runsOf_(threads)
+          runsOf_(threads), placedBits_((ids_.size() + 63) / 64, 0)
     {
+        places_.reset(ids_.size());
+        for (std::size_t i = 0; i < ids_.size(); ++i) {
+            places_.add(std::hash<std::string_view>()(ids_[i]), i + 1);
+        }
         context_.setAheadSource(this);
         try {
             for (std::size_t t = 1; t < threads; ++t) {
@@ -242,11 +248,11 @@ public:
 
     bool take(const std::string& id, int& code, Json::Value& object) override
     {
-        const auto found = std::lower_bound(ids_.begin(), ids_.end(), id);
-        if (found == ids_.end() || *found != id) {
+        const std::size_t place = placeOf(id);
+        if (place == kNowhere) {
             return false;
         }
-        Slot& slot = slots_[static_cast<std::size_t>(found - ids_.begin())];
+        Slot& slot = slots_[place];
         int state = kPending;
         if (slot.state.compare_exchange_strong(state, kClaimed)) {
             slot.state.store(kTaken);
@@ -271,8 +277,28 @@ public:
         return true;
     }
 
+    // The entry of the next larger listed id already in the cache: the id's entry goes just before it.
+    LoadContext::Cache::iterator placeHint(const std::string& id, LoadContext::Cache& cache) override
+    {
+        const std::size_t place = placeOf(id);
+        if (place == kNowhere) {
+            return cache.end();
+        }
+        const std::size_t next = nextPlaced(place + 1);
+        return next == kNowhere ? cache.end() : slots_[next].entry;
+    }
+
+    void placed(const std::string& id, LoadContext::Cache::iterator entry) override
+    {
+        const std::size_t place = placeOf(id);
+        if (place != kNowhere) {
+            markPlaced(place, entry);
+        }
+    }
+
 private:
     static constexpr std::size_t kRun = 16;
+    static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
     enum : int { kPending, kClaimed, kDone, kTaken };
 
     struct Slot {
@@ -282,7 +308,46 @@ private:
         bool taken = false;  // handed to a look-up
         std::size_t thread = 0;
         Json::Value object;
+        LoadContext::Cache::iterator entry{}; // in the cache, where placedBits_ marks it
     };
+
+    // The id's place among the listed ones; the last one asked is asked again right after.
+    std::size_t placeOf(const std::string& id)
+    {
+        if (lastPlace_ < ids_.size() && ids_[lastPlace_] == id) {
+            return lastPlace_;
+        }
+        const std::size_t found = places_.find(std::hash<std::string_view>()(id),
+                                               [this, &id](std::size_t place) { return ids_[place - 1] == id; });
+        if (found == 0) {
+            return kNowhere;
+        }
+        lastPlace_ = found - 1;
+        return lastPlace_;
+    }
+
+    void markPlaced(std::size_t place, LoadContext::Cache::iterator entry)
+    {
+        slots_[place].entry = entry;
+        placedBits_[place / 64] |= std::uint64_t(1) << (place % 64);
+    }
+
+    // The first place from `from` on whose id is in the cache, kNowhere when there is none.
+    std::size_t nextPlaced(std::size_t from) const
+    {
+        if (from >= ids_.size()) {
+            return kNowhere;
+        }
+        std::size_t word = from / 64;
+        std::uint64_t bits = placedBits_[word] & (~std::uint64_t(0) << (from % 64));
+        while (bits == 0) {
+            if (++word == placedBits_.size()) {
+                return kNowhere;
+            }
+            bits = placedBits_[word];
+        }
+        return word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+    }
 
     void readRuns(std::size_t thread)
     {
@@ -320,18 +385,29 @@ private:
     {
         auto& cache = context_.jsonCache;
         std::vector<Json::Value*> places(ids_.size(), nullptr);
-        for (std::size_t i = 0; i < ids_.size(); ++i) {
+        // Backwards, so that the entry after each is known when it is put in.
+        for (std::size_t i = ids_.size(); i-- > 0;) {
             Slot& slot = slots_[i];
             const int state = slot.state.load();
             if (slot.failed || (state != kDone && !(state == kTaken && slot.taken)) || slot.code != eOk) {
                 continue;
             }
-            const auto entry = cache.lower_bound(ids_[i]);
-            if (entry != cache.end() && entry->first == ids_[i]) {
-                places[i] = slot.taken ? &entry->second : nullptr;
+            if (isPlaced(i)) {
+                places[i] = slot.taken ? &slot.entry->second : nullptr;
                 continue;
             }
-            places[i] = &cache.emplace_hint(entry, ids_[i], std::move(slot.object))->second;
+            const std::size_t next = nextPlaced(i + 1);
+            const auto hint = next == kNowhere ? cache.end() : slots_[next].entry;
+            const std::size_t before = cache.size();
+            const auto entry = cache.emplace_hint(hint, ids_[i], std::move(slot.object));
+            if (cache.size() == before) {
+                // Put there by another way than a look-up through this source: as before, only
+                // what was handed to a look-up is freed in parsed order.
+                places[i] = nullptr;
+                continue;
+            }
+            markPlaced(i, entry);
+            places[i] = &entry->second;
         }
         context_.indexCache();
         LoadContext::ValueList parsedOrder;
@@ -351,12 +427,17 @@ private:
         }
     }
 
+    bool isPlaced(std::size_t place) const { return (placedBits_[place / 64] >> (place % 64)) & 1u; }
+
     LoadContext& context_;
     const std::vector<std::string> ids_;
+    HashedSlots<std::size_t> places_; // ids_ by hash, counted from 1
+    std::size_t lastPlace_ = kNowhere;
     std::vector<Slot> slots_;
     const std::size_t runs_;
     std::atomic<std::size_t> nextRun_{0};
     std::vector<std::vector<std::size_t>> runsOf_; // the runs each thread took, in order
+    std::vector<std::uint64_t> placedBits_;         // the places whose ids a look-up put in the cache
     std::atomic<Slot*> waitingFor_{nullptr};
     std::mutex mutex_;
     std::condition_variable done_;

@@ -243,10 +243,37 @@ void collectWalk(LoadContext& context, const Json::Value& relationships, const v
 
 LoadContext::LoadContext(std::string folderText, EStorageMode mode) : folder(std::move(folderText)), storageMode(mode) {}
 
+namespace {
+
+// A listing of a large folder is many small blocks, a name each: it is freed on a thread of its own
+// while the cache is freed. None when it is small, or no thread can be had (the member frees it).
+std::thread freeAside(std::unordered_map<std::string, bool>& listing) noexcept
+{
+    constexpr std::size_t kFreedAsideFrom = 4096;
+    if (listing.size() < kFreedAsideFrom) {
+        return std::thread();
+    }
+    try {
+        auto doomed = std::make_unique<std::unordered_map<std::string, bool>>();
+        doomed->swap(listing);
+        // Should the thread not start, the task and the listing with it are freed right here.
+        return std::thread([doomed = std::move(doomed)]() mutable { doomed.reset(); });
+    } catch (...) {
+        return std::thread();
+    }
+}
+
+} // namespace
+
 LoadContext::~LoadContext()
 {
     shared_.handOver();
+    std::thread listingFreed = freeAside(listing_);
     parsed_.release(jsonCache.size());
+    jsonCache.clear();
+    if (listingFreed.joinable()) {
+        listingFreed.join();
+    }
 }
 
 LoadContext& LoadContext::operator=(const LoadContext& other)
@@ -379,12 +406,18 @@ int LoadContext::findObjectJson(const LumarekUniqueId& id, const Json::Value*& o
         out = recent;
         return eOk;
     }
-    // Where the id stands or would stand: a file read below is put there without a second walk.
-    const auto cached = jsonCache.lower_bound(text);
-    if (cached != jsonCache.end() && cached->first == text) {
-        out = &cached->second;
-        shortcuts_.remember(text, out);
-        return eOk;
+    // An index holding every entry answers a miss, too: the tree's walk touches a node and a key
+    // far apart in memory at each of its levels. Otherwise where the id stands or would stand: a
+    // file read below is put there without a second walk.
+    const bool indexedAll = shortcuts_.indexed() == jsonCache.size();
+    auto cached = jsonCache.end();
+    if (!indexedAll) {
+        cached = jsonCache.lower_bound(text);
+        if (cached != jsonCache.end() && cached->first == text) {
+            out = &cached->second;
+            shortcuts_.remember(text, out);
+            return eOk;
+        }
     }
     if (storageMode == eSingleFile) {
         return eErrorObjectNotInProject;
@@ -401,7 +434,18 @@ int LoadContext::findObjectJson(const LumarekUniqueId& id, const Json::Value*& o
     if (code != eOk) {
         return code;
     }
-    const auto stored = jsonCache.emplace_hint(cached, text, std::move(object));
+    Cache::iterator stored;
+    if (!indexedAll) {
+        stored = jsonCache.emplace_hint(cached, text, std::move(object));
+    } else if (ahead_.source != nullptr) {
+        stored = jsonCache.emplace_hint(ahead_.source->placeHint(text, jsonCache), text, std::move(object));
+    } else {
+        stored = jsonCache.emplace(text, std::move(object)).first;
+    }
+    if (ahead_.source != nullptr) {
+        ahead_.source->placed(text, stored);
+    }
+    shortcuts_.add(*stored);
     out = &stored->second;
     shortcuts_.remember(text, out);
     return eOk;
@@ -484,7 +528,12 @@ int LoadContext::readObjectFiles(const std::string& id, Json::Value& object)
     }
 }
 
-void LoadContext::indexCache() { shortcuts_.index(jsonCache); }
+void LoadContext::indexCache()
+{
+    if (shortcuts_.indexed() != jsonCache.size()) {
+        shortcuts_.index(jsonCache);
+    }
+}
 
 const Json::Value* LoadContext::Shortcuts::find(const std::string& id) const
 {
@@ -511,6 +560,11 @@ void LoadContext::Shortcuts::index(const std::map<std::string, Json::Value>& cac
     for (const Entry& entry : cache) {
         index_.add(std::hash<std::string_view>()(entry.first), &entry);
     }
+}
+
+void LoadContext::Shortcuts::add(const Entry& entry)
+{
+    index_.add(std::hash<std::string_view>()(entry.first), &entry);
 }
 
 void LoadContext::Shortcuts::clear()

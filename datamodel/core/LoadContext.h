@@ -64,13 +64,20 @@ public:
     // reads the files itself: take() answers false when it does not hold the id, else gives the
     // code and JSON that reading the files gave, once. Set by whoever reads ahead, for as long as it
     // reads; a copied or moved context starts without one.
+    using Cache = std::map<std::string, Json::Value>;
     class AheadSource {
     public:
         virtual ~AheadSource() = default;
         virtual bool take(const std::string& id, int& code, Json::Value& object) = 0;
+        // Where the id's entry goes in the cache: an entry at or after its place, as a hint to the
+        // insert (a wrong one only costs the insert a walk of the tree).
+        virtual Cache::iterator placeHint(const std::string& id, Cache& cache) = 0;
+        // Told of every entry the look-ups put into the cache while the source is set.
+        virtual void placed(const std::string& id, Cache::iterator entry) = 0;
     };
     void setAheadSource(AheadSource* source) { ahead_.source = source; }
     // Makes finding the entries now in jsonCache cheaper; what is added later is found as before.
+    // The entries a look-up adds are indexed as they come.
     void indexCache();
     // Given by the creator once jsonCache is filled: its values in the order they were parsed, and
     // where each share that one thread parsed begins. When the context goes, or is assigned over,
@@ -168,6 +175,11 @@ private:
         const Json::Value* find(const std::string& id) const;
         void remember(const std::string& id, const Json::Value* value);
         void index(const std::map<std::string, Json::Value>& cache);
+        // Adds an entry the map gained since: the index keeps covering all it held.
+        void add(const Entry& entry);
+        // How many entries the index holds: as many as the map means it holds them all, since
+        // entries are never removed.
+        std::size_t indexed() const { return index_.size(); }
         void clear();
 
     private:

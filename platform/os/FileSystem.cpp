@@ -76,8 +76,17 @@ private:
 // Opened without blocking on a FIFO or a device; the kind is told by the open file afterwards.
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-// Keeps an opened file only when it is a regular file within the bound.
-int keepRegularForReading(int opened, std::uint64_t& size, std::uint64_t limit = gReadSizeLimit.load())
+// Back to blocking reads: of the flags a file was opened with here, the system changes only
+// O_NONBLOCK through F_SETFL, so they need not be asked for first.
+bool readBlocking(int fd)
+{
+    return ::fcntl(fd, F_SETFL, kReadFlags & ~O_NONBLOCK) == 0;
+}
+
+// Keeps an opened file only when it is a regular file within the bound; reads from it block unless
+// stillNonBlocking, for a reader that handles EAGAIN itself (readAll does).
+int keepRegularForReading(int opened, std::uint64_t& size, std::uint64_t limit = gReadSizeLimit.load(),
+                          bool stillNonBlocking = false)
 {
     FileDescriptor fd(opened);
     if (fd.get() < 0) {
@@ -91,23 +100,22 @@ int keepRegularForReading(int opened, std::uint64_t& size, std::uint64_t limit =
     if (size > limit) {
         return -1;
     }
-    // Back to blocking reads for the regular file.
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (!stillNonBlocking && !readBlocking(fd.get())) {
         return -1;
     }
     return fd.release();
 }
 
 int openRegularForReading(const std::string& systemPath, std::uint64_t& size,
-                          std::uint64_t limit = gReadSizeLimit.load())
+                          std::uint64_t limit = gReadSizeLimit.load(), bool stillNonBlocking = false)
 {
     if (systemPath.empty()) {
         return -1;
     }
-    return keepRegularForReading(::open(systemPath.c_str(), kReadFlags), size, limit);
+    return keepRegularForReading(::open(systemPath.c_str(), kReadFlags), size, limit, stillNonBlocking);
 }
 
+// Reads the whole file, opened blocking or not.
 bool readAll(int fd, std::uint64_t expected, std::string& content)
 {
     // Read straight into the string: a buffer on the stack would sit under the deepest level of a
@@ -125,6 +133,10 @@ bool readAll(int fd, std::uint64_t expected, std::string& content)
             if (errno == EINTR) {
                 continue;
             }
+            // A file system that honours O_NONBLOCK on a regular file: read it blocking.
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && readBlocking(fd)) {
+                continue;
+            }
             return false;
         }
         if (count == 0) {
@@ -134,6 +146,10 @@ bool readAll(int fd, std::uint64_t expected, std::string& content)
         // A file growing while it is read is held to the same bound.
         if (size > gReadSizeLimit.load()) {
             return false;
+        }
+        // Short of the room, at the size the open file had: its end, as a further read would say.
+        if (size == expected && size < bytes.size()) {
+            break;
         }
     }
     bytes.resize(size);
@@ -565,14 +581,14 @@ bool deleteFile(const std::wstring& path)
 bool readFile(const std::wstring& path, std::string& content)
 {
     std::uint64_t size = 0;
-    FileDescriptor fd(openRegularForReading(toSystemPath(path), size));
+    FileDescriptor fd(openRegularForReading(toSystemPath(path), size, gReadSizeLimit.load(), true));
     return fd.get() >= 0 && readAll(fd.get(), size, content);
 }
 
 bool readFileUtf8(const std::string& path, std::string& content)
 {
     std::uint64_t size = 0;
-    FileDescriptor fd(openRegularForReading(systemPathOfUtf8(path), size));
+    FileDescriptor fd(openRegularForReading(systemPathOfUtf8(path), size, gReadSizeLimit.load(), true));
     return fd.get() >= 0 && readAll(fd.get(), size, content);
 }
 
@@ -643,14 +659,16 @@ bool statBeneath(int folder, const std::string& relative, struct stat& status)
 
 namespace {
 
-int openRegularBeneathWithin(int folder, const std::string& relative, std::uint64_t& size, std::uint64_t limit)
+int openRegularBeneathWithin(int folder, const std::string& relative, std::uint64_t& size, std::uint64_t limit,
+                             bool stillNonBlocking = false)
 {
     if (folder < 0 || !isRelativeBeneath(relative)) {
         return -1;
     }
     // One name: the file is an entry of the folder itself, and O_NOFOLLOW refuses a link there.
     if (relative.find('/') == std::string::npos) {
-        return keepRegularForReading(::openat(folder, relative.c_str(), kReadFlags | O_NOFOLLOW), size, limit);
+        return keepRegularForReading(::openat(folder, relative.c_str(), kReadFlags | O_NOFOLLOW), size, limit,
+                                     stillNonBlocking);
     }
 #ifdef SYS_openat2
     if (!gBeneathCallUnavailable.load(std::memory_order_relaxed)) {
@@ -659,7 +677,7 @@ int openRegularBeneathWithin(int folder, const std::string& relative, std::uint6
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
         const long opened = ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
         if (opened >= 0 || (errno != ENOSYS && errno != EPERM)) {
-            return keepRegularForReading(static_cast<int>(opened), size, limit);
+            return keepRegularForReading(static_cast<int>(opened), size, limit, stillNonBlocking);
         }
         // A kernel without the call, or a filter that forbids it: the folders are walked instead.
         gBeneathCallUnavailable.store(true, std::memory_order_relaxed);
@@ -671,7 +689,8 @@ int openRegularBeneathWithin(int folder, const std::string& relative, std::uint6
     if (holder < 0) {
         return -1;
     }
-    return keepRegularForReading(::openat(holder, name.c_str(), kReadFlags | O_NOFOLLOW), size, limit);
+    return keepRegularForReading(::openat(holder, name.c_str(), kReadFlags | O_NOFOLLOW), size, limit,
+                                 stillNonBlocking);
 }
 
 } // namespace
@@ -728,7 +747,7 @@ OpenFolder::Entry OpenFolder::entry(const std::string& relative) const
 bool OpenFolder::readFile(const std::string& relative, std::string& content) const
 {
     std::uint64_t size = 0;
-    FileDescriptor fd(openRegularBeneath(fd_, relative, size));
+    FileDescriptor fd(openRegularBeneathWithin(fd_, relative, size, gReadSizeLimit.load(), true));
     return fd.get() >= 0 && readAll(fd.get(), size, content);
 }
 

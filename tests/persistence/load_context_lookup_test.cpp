@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -70,6 +71,43 @@ TEST(LoadContextLookup, AnEntryAddedAfterAMissOrAfterIndexingIsFound)
     context.jsonCache["a"]["tag"] = 10;
     EXPECT_EQ(tagOf(context, "a"), 10);
     EXPECT_EQ(tagOf(context, "a"), 10);
+}
+
+// A context reading object files finds each file's JSON once and then in place, whether the ids
+// come in order or not, alongside entries put into its cache directly between the look-ups.
+TEST(LoadContextLookup, ObjectFilesReadOneByOneAreFoundInPlaceBesideEntriesPutInDirectly)
+{
+    TempFolder folder;
+    const char* ids[] = {"30000000-0000-4000-8000-000000000000", "10000000-0000-4000-8000-000000000000",
+                         "50000000-0000-4000-8000-000000000000", "20000000-0000-4000-8000-000000000000",
+                         "40000000-0000-4000-8000-000000000000"};
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        writeObjectFile(folder.path(), ids[i],
+                        R"({"id": ")" + std::string(ids[i]) + R"(", "tag": )" + std::to_string(i + 1) + "}");
+    }
+    LoadContext context(folder.path(), eFilePerObject);
+    std::map<std::string, const Json::Value*> found;
+    const auto lookUp = [&](const std::string& id) {
+        const Json::Value* value = nullptr;
+        EXPECT_EQ(context.findObjectJson(makeId(id), value), eOk) << id;
+        return value;
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        found[ids[i]] = lookUp(ids[i]);
+    }
+    EXPECT_EQ(tagOf(context, "60000000-0000-4000-8000-000000000000"), -1);
+    context.jsonCache["00000000-0000-4000-8000-000000000000"] = tagged("direct", 9);
+    for (std::size_t i = 3; i < std::size(ids); ++i) {
+        found[ids[i]] = lookUp(ids[i]);
+    }
+    EXPECT_EQ(tagOf(context, "00000000-0000-4000-8000-000000000000"), 9);
+    EXPECT_EQ(tagOf(context, "60000000-0000-4000-8000-000000000000"), -1);
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        EXPECT_EQ(lookUp(ids[i]), found[ids[i]]) << ids[i];
+        EXPECT_EQ(found[ids[i]], &context.jsonCache.at(ids[i])) << ids[i];
+        EXPECT_EQ(tagOf(context, ids[i]), static_cast<int>(i + 1)) << ids[i];
+    }
+    EXPECT_EQ(context.jsonCache.size(), std::size(ids) + 1);
 }
 
 TEST(LoadContextLookup, CopiedAndMovedContextsFindTheirOwnEntries)

@@ -106,6 +106,32 @@ TEST_F(FolderOfEntries, KeepsReadingTheFolderItOpenedWhenItsPathIsTakenOver)
     EXPECT_EQ(content, "plain bytes");
 }
 
+// The size a file states when opened only sizes the first read: a file of the system's own that
+// states none is read to its end, and an empty file reads as empty, by path and through a folder.
+TEST_F(FolderOfEntries, FilesAreReadToTheirEndWhateverSizeTheyState)
+{
+    write(folder() / "empty", "");
+    std::string content = "kept";
+    ASSERT_TRUE(Ks::OS::readFileUtf8((folder() / "empty").string(), content));
+    EXPECT_EQ(content, "");
+    content = "kept";
+    ASSERT_TRUE(Ks::OS::OpenFolder(folder().string()).readFile("empty", content));
+    EXPECT_EQ(content, "");
+
+    struct stat facts {};
+    if (::stat("/proc/self/status", &facts) != 0 || facts.st_size != 0) {
+        GTEST_SKIP() << "no file here states a size of 0 while holding text";
+    }
+    std::string byPath;
+    ASSERT_TRUE(Ks::OS::readFileUtf8("/proc/self/status", byPath));
+    EXPECT_NE(byPath.find("Name:"), std::string::npos);
+    EXPECT_EQ(byPath.back(), '\n');
+    std::string byFolder;
+    ASSERT_TRUE(Ks::OS::OpenFolder("/proc/self").readFile("status", byFolder));
+    EXPECT_NE(byFolder.find("Name:"), std::string::npos);
+    EXPECT_EQ(byFolder.back(), '\n');
+}
+
 // A data file larger than the read bound is not read into memory, but it is still copied: a copy
 // holds nothing of it in memory.
 TEST_F(FolderOfEntries, FilesAboveTheReadBoundAreRefusedForReadingButCopied)
