@@ -248,7 +248,7 @@ private:
 // eErrorLoadTooLarge. Values are counted before the parse, strings skipped: one, and one more for each
 // comma and each opening bracket. The parsed document takes about a hundred bytes a value whatever
 // the text's size, so a text of numbers alone is bounded by its values, not its bytes: the default
-// holds a document of about 3 GiB, and a project about seven times the size of a real one of 100,000
+// holds a document of a few GiB, and a project about seven times the size of a real one of 100,000
 // objects (4.9 million values in 83 MiB).
 constexpr std::size_t kDefaultJsonValueLimit = std::size_t(32) << 20;
 std::size_t jsonValueLimit();
