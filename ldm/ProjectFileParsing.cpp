@@ -54,8 +54,9 @@ const char* skipString(const char* p, const char* end)
 }
 
 // Past the object whose opening brace is at p, by its brackets; null for a comment, an unclosed
-// string or bracket, or nesting beyond kMostDepth. Whether it is valid is the parse's to say.
-const char* skipObject(const char* p, const char* end)
+// string or bracket, or nesting beyond kMostDepth. Whether it is valid is the parse's to say. Adds
+// the values it holds, as countJsonValues counts them, to values.
+const char* skipObject(const char* p, const char* end, std::size_t& values)
 {
     int depth = 0;
     while (p != end) {
@@ -66,8 +67,12 @@ const char* skipObject(const char* p, const char* end)
                 return nullptr;
             }
             continue;
+        case ',':
+            ++values;
+            break;
         case '{':
         case '[':
+            ++values;
             if (++depth > kMostDepth) {
                 return nullptr;
             }
@@ -90,7 +95,7 @@ const char* skipObject(const char* p, const char* end)
 
 // The elements of {"data": [ {..}, {..} ]} followed by white space only; false for anything else.
 template <class Spans>
-bool findElements(const char* p, const char* end, Spans& spans)
+bool findElements(const char* p, const char* end, Spans& spans, std::size_t& values)
 {
     static const char opening[] = "\"data\"";
     p = skipSpaces(p, end);
@@ -117,7 +122,7 @@ bool findElements(const char* p, const char* end, Spans& spans)
         if (p == end || *p != '{') {
             return false;
         }
-        const char* elementEnd = skipObject(p, end);
+        const char* elementEnd = skipObject(p, end, values);
         if (elementEnd == nullptr) {
             return false;
         }
@@ -147,13 +152,14 @@ bool findElements(const char* p, const char* end, Spans& spans)
 bool DataElementsParse::find(const char* begin, const char* end)
 {
     spans_.clear();
+    values_ = 0;
     bytes_ = static_cast<std::size_t>(end - begin);
     if (bytes_ < minBytes_) {
         return false;
     }
     // Objects of a project take a few hundred bytes each: room for most without growing.
     spans_.reserve(bytes_ / 128);
-    if (!findElements(begin, end, spans_)) {
+    if (!findElements(begin, end, spans_, values_)) {
         spans_.clear();
         return false;
     }

@@ -34,6 +34,8 @@ public:
     // Where the elements stand; false for a text under minBytes or not laid out so.
     bool find(const char* begin, const char* end);
     std::size_t count() const { return spans_.size(); }
+    // The JSON values the elements found hold, as countJsonValues counts them.
+    std::size_t values() const { return values_; }
     // Parses the elements found. inspect, when given, is called on the parsing thread with each
     // element and its place while the element is still at hand; it is called from several threads at
     // once, each with elements of its own. shareStarts: where each thread's share begins. False when
@@ -54,6 +56,7 @@ private:
     std::size_t bytesPerThread_;
     std::vector<Span, LumarekDataModel::LargeBlockAllocator<Span>> spans_;
     std::size_t bytes_ = 0;
+    std::size_t values_ = 0;
 };
 
 } // namespace Ka::Ldm

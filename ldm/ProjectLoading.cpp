@@ -135,6 +135,9 @@ int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& c
     // parsed whole, as a small one is.
     DataElementsParse elements;
     if (elements.find(content.data(), content.data() + content.size())) {
+        if (elements.values() > jsonValueLimit()) {
+            return eErrorLoadTooLarge;
+        }
         DataElementsParse::Elements objects;
         std::vector<std::size_t> shareStarts;
         CacheEntries entries(elements.count());
@@ -150,7 +153,7 @@ int fillLoadContext(const std::string& folder, EStorageMode mode, LoadContext& c
     auto file = parseJsonText(content.data(), content.data() + content.size());
     std::string().swap(content);
     if (file.first != eOk) {
-        return eErrorSyntax;
+        return file.first == eErrorLoadTooLarge ? eErrorLoadTooLarge : eErrorSyntax;
     }
     Json::Value& root = file.second;
     static const char dataKey[] = "data";

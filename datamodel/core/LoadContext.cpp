@@ -1,6 +1,7 @@
 #include "datamodel/core/LoadContext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <set>
@@ -80,8 +81,9 @@ int loadObjectJson(LoadContext& context, const std::string& id, Json::Value& obj
     if (file.first == eErrorObjectFileNotFound) {
         return eErrorObjectFileNotFound;
     }
+    // A file too large to parse says so; any other that does not parse is unreadable.
     if (file.first != eOk) {
-        return eErrorReadFailed;
+        return file.first == eErrorLoadTooLarge ? eErrorLoadTooLarge : eErrorReadFailed;
     }
     // Any other shape than {"data": [object, ...]} is a file we cannot use.
     Json::Value& root = file.second;
@@ -105,7 +107,7 @@ int loadObjectJson(LoadContext& context, const std::string& id, Json::Value& obj
         if (relationships.first == eErrorObjectFileNotFound) {
             relationships.first = eOk;
         } else if (relationships.first != eOk) {
-            return eErrorReadFailed;
+            return relationships.first == eErrorLoadTooLarge ? eErrorLoadTooLarge : eErrorReadFailed;
         }
         Json::Value& rootValue = relationships.second;
         if (rootValue.isObject() && rootValue.isMember("relationships") && !rootValue["relationships"].isNull()) {
@@ -665,14 +667,23 @@ bool LoadContext::isOnLoadPath(const std::string& id) const
 
 namespace {
 
-// Whether the text nests arrays and objects deeper than levels (strings skipped). The JSON reader
-// recurses once per level, with a large frame: a text nested up to the reader's own depth limit
-// needs more stack than a small host thread has.
-bool nestsDeeperThan(const char* begin, const char* end, std::size_t levels)
+std::atomic<std::size_t> gJsonValueLimit{kDefaultJsonValueLimit};
+
+// What one pass over a JSON text finds before it is parsed (strings skipped): whether it nests
+// arrays and objects deeper than levels, and its values as countJsonValues counts them, counted up
+// to one beyond valueLimit. The JSON reader recurses once per level, with a large frame: a text
+// nested up to the reader's own depth limit needs more stack than a small host thread has.
+struct TextShape {
+    bool deep = false;
+    std::size_t values = 1;
+};
+
+TextShape shapeOf(const char* begin, const char* end, std::size_t levels, std::size_t valueLimit)
 {
+    TextShape shape;
     std::size_t depth = 0;
     bool inString = false;
-    for (const char* c = begin; c != end; ++c) {
+    for (const char* c = begin; c != end && shape.values <= valueLimit; ++c) {
         if (inString) {
             if (*c == '\\' && c + 1 != end) {
                 ++c;
@@ -681,18 +692,23 @@ bool nestsDeeperThan(const char* begin, const char* end, std::size_t levels)
             }
         } else if (*c == '"') {
             inString = true;
+        } else if (*c == ',') {
+            ++shape.values;
         } else if (*c == '[' || *c == '{') {
-            if (++depth > levels) {
-                return true;
-            }
+            ++shape.values;
+            shape.deep = shape.deep || ++depth > levels;
         } else if ((*c == ']' || *c == '}') && depth > 0) {
             --depth;
         }
     }
-    return false;
+    return shape;
 }
 
 } // namespace
+
+std::size_t jsonValueLimit() { return gJsonValueLimit.load(std::memory_order_relaxed); }
+
+void setJsonValueLimit(std::size_t values) { gJsonValueLimit.store(values, std::memory_order_relaxed); }
 
 std::pair<int, Json::Value> readJsonFile(const std::string& path)
 {
@@ -708,7 +724,12 @@ std::pair<int, Json::Value> parseJsonText(const char* begin, const char* end)
     // Far deeper than anything our writer nests: such a text is parsed on a large stack.
     constexpr std::size_t kShallowText = 64;
     thread_local bool onLargeStack = false;
-    if (!onLargeStack && nestsDeeperThan(begin, end, kShallowText)) {
+    // The text was looked at before it was handed to the large stack.
+    const TextShape shape = onLargeStack ? TextShape() : shapeOf(begin, end, kShallowText, jsonValueLimit());
+    if (shape.values > jsonValueLimit()) {
+        return {eErrorLoadTooLarge, Json::Value()};
+    }
+    if (shape.deep) {
         std::pair<int, Json::Value> file{eErrorCannotLoad, Json::Value()};
         runOnLargeStack([&] {
             onLargeStack = true;

@@ -286,8 +286,19 @@ private:
     LoadContext& context_;
 };
 
+// A JSON text a load parses holds at most this many values, or the load ends with
+// eErrorLoadTooLarge. Values are counted before the parse, strings skipped: one, and one more for each
+// comma and each opening bracket. The parsed document takes about a hundred bytes a value whatever
+// the text's size, so a text of numbers alone is bounded by its values, not its bytes: the default
+// holds a document of a few GiB, and a project about seven times the size of a real one of 100,000
+// objects (4.9 million values in 83 MiB).
+constexpr std::size_t kDefaultJsonValueLimit = std::size_t(32) << 20;
+std::size_t jsonValueLimit();
+void setJsonValueLimit(std::size_t values);
+
 // Parses one JSON file (a UTF-8 path): 0 and the root value; eErrorCannotLoad when it cannot be
-// opened; eErrorIntegerValue or eErrorSyntax (jsonParseErrorCode) when it does not parse.
+// opened; eErrorIntegerValue or eErrorSyntax (jsonParseErrorCode) when it does not parse;
+// eErrorLoadTooLarge when it holds more values than jsonValueLimit.
 std::pair<int, Json::Value> readJsonFile(const std::string& path);
 // As readJsonFile, for a text already read. A text nesting far deeper than our writer nests is
 // parsed on a thread with a large stack (eErrorCannotLoad when none can be had): the JSON reader recurses per level.

@@ -36,7 +36,7 @@ bool statPath(const std::wstring& path, struct stat& status)
     return !systemPath.empty() && ::stat(systemPath.c_str(), &status) == 0;
 }
 
-std::atomic<std::uint64_t> gReadSizeLimit{std::uint64_t(64) << 20};
+std::atomic<std::uint64_t> gReadSizeLimit{std::uint64_t(1) << 30};
 // A copy holds nothing in memory: its bound only stops a file without end.
 constexpr std::uint64_t kCopySizeLimit = std::uint64_t(1) << 30;
 

@@ -67,7 +67,7 @@ bool listDirectoryEntriesUtf8(const std::string& folder, std::vector<DirectoryEn
 // Removes one file (not a folder); true on success.
 bool deleteFile(const std::wstring& path);
 
-// The largest file that readFile takes, in bytes (64 MiB by default); a larger file is refused as
+// The largest file that readFile takes, in bytes (1 GiB by default); a larger file is refused as
 // unreadable rather than read into memory. Copies, which hold nothing in memory, take up to 1 GiB.
 std::uint64_t readSizeLimit();
 void setReadSizeLimit(std::uint64_t bytes);

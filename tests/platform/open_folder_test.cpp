@@ -133,9 +133,15 @@ TEST_F(FolderOfEntries, FilesAreReadToTheirEndWhateverSizeTheyState)
 }
 
 // A data file larger than the read bound is not read into memory, but it is still copied: a copy
-// holds nothing of it in memory.
+// holds nothing of it in memory, and keeps its own bound.
 TEST_F(FolderOfEntries, FilesAboveTheReadBoundAreRefusedForReadingButCopied)
 {
+    const std::uint64_t bound = Ks::OS::readSizeLimit();
+    Ks::OS::setReadSizeLimit(1 << 20);
+    struct Restore {
+        std::uint64_t bound;
+        ~Restore() { Ks::OS::setReadSizeLimit(bound); }
+    } restore{bound};
     const fs::path large = folder() / "large";
     const std::uint64_t size = Ks::OS::readSizeLimit() + 1;
     std::ofstream(large, std::ios::binary).put('x');
