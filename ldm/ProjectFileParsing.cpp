@@ -6,10 +6,10 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include <json/reader.h>
+
+#include "datamodel/core/WorkerThreads.h"
 
 namespace Ka::Ldm {
 
@@ -205,9 +205,8 @@ bool DataElementsParse::parse(Elements& elements, std::vector<std::size_t>& shar
     if (spans_.empty()) {
         return false;
     }
-    const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-    const std::size_t threads =
-        std::min({kMostThreads, hardware, spans_.size(), std::max<std::size_t>(1, bytes_ / bytesPerThread_)});
+    const std::size_t threads = std::min({kMostThreads, LumarekDataModel::WorkerThreads::hardware(), spans_.size(),
+                                          std::max<std::size_t>(1, bytes_ / bytesPerThread_)});
     elements.assign(spans_.size(), Json::Value());
 
     // Shares of about equal bytes, in order: starts[t] is where share t begins.
@@ -234,23 +233,7 @@ bool DataElementsParse::parse(Elements& elements, std::vector<std::size_t>& shar
             failed = true;
         }
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads);
-    std::size_t handed = 1; // share 0 is this thread's
-    for (; handed < threads; ++handed) {
-        try {
-            helpers.emplace_back(work, handed);
-        } catch (const std::system_error&) {
-            break; // no further thread: this one parses the shares left
-        }
-    }
-    work(0);
-    for (std::size_t t = handed; t < threads; ++t) {
-        work(t);
-    }
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    LumarekDataModel::runShares(threads, work);
     for (const std::exception_ptr& error : escaped) {
         if (error) {
             std::rethrow_exception(error);

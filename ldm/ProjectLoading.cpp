@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "datamodel/core/MessageTexts.h"
 #include "datamodel/core/ResultCodes.h"
 #include "datamodel/core/ValueConversions.h"
+#include "datamodel/core/WorkerThreads.h"
 #include "ldm/ProjectFileParsing.h"
 #include "platform/os/FileSystem.h"
 
@@ -223,13 +224,11 @@ public:
             places_.add(std::hash<std::string_view>()(ids_[i]), i + 1);
         }
         context_.setAheadSource(this);
+        // Share 0 is the look-ups' own; without further threads they read what they ask for.
         try {
-            for (std::size_t t = 1; t < threads; ++t) {
-                helpers_.emplace_back([this, t] { readRuns(t); });
-            }
+            workers_.emplace(threads, [this](std::size_t t) { readRuns(t); });
         } catch (...) {
-            // No further thread: the look-ups read what the running ones do not. Threads already
-            // started must not be left unjoined by an escape from here.
+            // The look-ups read every file themselves.
         }
     }
     ReadAhead(const ReadAhead&) = delete;
@@ -238,8 +237,8 @@ public:
     ~ReadAhead() override
     {
         nextRun_.store(runs_);
-        for (std::thread& helper : helpers_) {
-            helper.join();
+        if (workers_) {
+            workers_->join();
         }
         context_.setAheadSource(nullptr);
         try {
@@ -444,7 +443,7 @@ private:
     std::atomic<Slot*> waitingFor_{nullptr};
     std::mutex mutex_;
     std::condition_variable done_;
-    std::vector<std::thread> helpers_;
+    std::optional<WorkerThreads> workers_;
 };
 
 // The read-ahead of a fresh context of one file per object over a folder holding many object
@@ -455,9 +454,9 @@ std::unique_ptr<ReadAhead> startReadAhead(LoadContext& context)
         return nullptr;
     }
     std::vector<std::string> ids = listedObjectIds(context);
-    const std::size_t hardware = std::max<std::size_t>(1, std::thread::hardware_concurrency());
     // The look-ups read on this thread; the others read ahead of them.
-    const std::size_t threads = std::min({kMostReadThreads + 1, hardware, ids.size() / kFilesPerReadThread + 1});
+    const std::size_t threads =
+        std::min({kMostReadThreads + 1, WorkerThreads::hardware(), ids.size() / kFilesPerReadThread + 1});
     if (ids.size() < kReadAheadFrom || threads < 2) {
         return nullptr;
     }

@@ -6,7 +6,6 @@
 #include <memory>
 #include <set>
 #include <string_view>
-#include <thread>
 #include <typeinfo>
 #include <unordered_set>
 
@@ -17,6 +16,7 @@
 #include "datamodel/core/ResultCodes.h"
 #include "datamodel/core/StackRoom.h"
 #include "datamodel/core/ValueConversions.h"
+#include "datamodel/core/WorkerThreads.h"
 #include "platform/os/FileSystem.h"
 
 namespace LumarekDataModel {
@@ -245,37 +245,22 @@ void collectWalk(LoadContext& context, const Json::Value& relationships, const v
 
 LoadContext::LoadContext(std::string folderText, EStorageMode mode) : folder(std::move(folderText)), storageMode(mode) {}
 
-namespace {
-
-// A listing of a large folder is many small blocks, a name each: it is freed on a thread of its own
-// while the cache is freed. None when it is small, or no thread can be had (the member frees it).
-std::thread freeAside(std::unordered_map<std::string, bool>& listing) noexcept
-{
-    constexpr std::size_t kFreedAsideFrom = 4096;
-    if (listing.size() < kFreedAsideFrom) {
-        return std::thread();
-    }
-    try {
-        auto doomed = std::make_unique<std::unordered_map<std::string, bool>>();
-        doomed->swap(listing);
-        // Should the thread not start, the task and the listing with it are freed right here.
-        return std::thread([doomed = std::move(doomed)]() mutable { doomed.reset(); });
-    } catch (...) {
-        return std::thread();
-    }
-}
-
-} // namespace
-
 LoadContext::~LoadContext()
 {
     shared_.handOver();
-    std::thread listingFreed = freeAside(listing_);
-    parsed_.release(jsonCache.size());
-    jsonCache.clear();
-    if (listingFreed.joinable()) {
-        listingFreed.join();
-    }
+    // A listing of a large folder is many small blocks, a name each: it is freed beside the cache.
+    constexpr std::size_t kListingFreedAsideFrom = 4096;
+    runShares(
+        2,
+        [this](std::size_t share) {
+            if (share == 0) {
+                parsed_.release(jsonCache.size());
+                jsonCache.clear();
+            } else {
+                std::unordered_map<std::string, bool>().swap(listing_);
+            }
+        },
+        listing_.size() >= kListingFreedAsideFrom);
 }
 
 LoadContext& LoadContext::operator=(const LoadContext& other)
@@ -362,26 +347,7 @@ void LoadContext::ParsedOrder::release(std::size_t cacheSize) noexcept
             }
         };
         constexpr std::size_t kFreedAsideFrom = 4096;
-        const std::size_t shares = std::max<std::size_t>(1, shareStarts_.size());
-        std::vector<std::thread> helpers;
-        std::size_t handed = 1;
-        if (values_.size() >= kFreedAsideFrom) {
-            try {
-                helpers.reserve(shares - 1);
-                for (; handed < shares; ++handed) {
-                    helpers.emplace_back(freeShare, handed);
-                }
-            } catch (...) {
-                // No further thread: this one frees the shares left.
-            }
-        }
-        freeShare(0);
-        for (std::size_t share = handed; share < shares; ++share) {
-            freeShare(share);
-        }
-        for (std::thread& helper : helpers) {
-            helper.join();
-        }
+        runShares(std::max<std::size_t>(1, shareStarts_.size()), freeShare, values_.size() >= kFreedAsideFrom);
     }
     values_.clear();
     shareStarts_.clear();
