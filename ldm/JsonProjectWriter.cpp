@@ -14,10 +14,15 @@
 #include <utility>
 
 #include "datamodel/core/FileUtilities.h"
+#include "datamodel/core/BinarySerializer.h"
+#include "datamodel/core/ExternalFile.h"
+#include "datamodel/core/ExternalSerializer.h"
+#include "datamodel/core/LumarekObjectVisitor.h"
 #include "datamodel/core/LumarekUniqueObject.h"
 #include "datamodel/core/MessageLog.h"
 #include "datamodel/core/MessageTexts.h"
 #include "datamodel/core/ResultCodes.h"
+#include "datamodel/core/SaveMemo.h"
 #include "datamodel/core/ValueConversions.h"
 #include "datamodel/enums/LumarekEnum.h"
 #include "ldm/ProjectLoading.h"
@@ -303,8 +308,13 @@ int JsonProjectWriter::beginSave(MessageLog* messages)
     if (folder_.empty() || !Ks::OS::createDirectories(utf8ToWide(folder_))) {
         return messages->addMessage(eErrorEmptyPath, ("Cannot create folder " + folder_).c_str(), ObjectRef{});
     }
-    held_ = std::make_unique<LoadContext>();
-    createLoadContext(folder_, mode_, *held_);
+    held_.reset();
+    heldDeferred_ = mode_ == eSingleFile;
+    if (!heldDeferred_) {
+        held_ = std::make_unique<LoadContext>();
+        createLoadContext(folder_, mode_, *held_);
+    }
+    unchangedRoot_ = nullptr;
     records_.forEach([](Record& record) {
         record.heldLooked = false;
         record.held = nullptr;
@@ -371,13 +381,149 @@ void JsonProjectWriter::sweepTemporaries()
     }
 }
 
+LoadContext* JsonProjectWriter::heldContext()
+{
+    if (heldDeferred_) {
+        heldDeferred_ = false;
+        held_ = std::make_unique<LoadContext>();
+        createLoadContext(folder_, mode_, *held_);
+    }
+    return held_.get();
+}
+
+namespace {
+
+FileIdentity identityOf(const struct stat& status)
+{
+    FileIdentity identity;
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.inode = static_cast<std::uint64_t>(status.st_ino);
+    identity.size = static_cast<std::uint64_t>(status.st_size);
+    identity.modifiedNs = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    identity.changedNs = static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+    return identity;
+}
+
+bool projectFileIdentity(const std::string& folder, FileIdentity& identity)
+{
+    struct stat status {};
+    if (!Ks::OS::statEntryUtf8(joinPath(folder, kProjectFileName), status) || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    identity = identityOf(status);
+    return true;
+}
+
+// Walks what a root reaches: whether every object is saved, unchanged since, into the folder as
+// a single file, and a hash of the ids, types and places of what it reaches.
+class SavedStructure : public LumarekObjectVisitor {
+public:
+    explicit SavedStructure(const std::string& folder) : folder_(folder) {}
+    bool unchanged = true;
+    EntriesFingerprint structure;
+
+    void visitObject(LumarekObject& object, VisitPath& path) override
+    {
+        check(object);
+        if (dynamic_cast<const LumarekUniqueObject*>(&object) == nullptr) {
+            structure.add(std::to_string(path.size()), object.getTypeName());
+        }
+    }
+    void visitUniqueObject(LumarekUniqueObject& object, VisitPath& path) override
+    {
+        structure.add(std::to_string(path.size()), object.getId().toString());
+        structure.add(object.storedTypeName(), std::string_view());
+    }
+    void visitExternalSerializer(ExternalSerializer& member, VisitPath&) override { check(member); }
+    void visitBinarySerializer(BinarySerializer& member, VisitPath&) override { check(member); }
+    void visitExternalFile(ExternalFile& member, VisitPath&) override { check(member); }
+    bool isDone() override { return !unchanged; }
+
+private:
+    void check(const LumarekObject& object)
+    {
+        unchanged = unchanged && object.state == eSaved && !object.convertedOnLoad &&
+                    object.storageMode == eSingleFile && isSameFolderText(object.folder, folder_);
+    }
+    const std::string& folder_;
+};
+
+} // namespace
+
+bool JsonProjectWriter::holdsAsLastSaved(LumarekUniqueObject& root) const
+{
+    const SaveMemo* memo = root.saveMemo.get();
+    const SaveMemo::SingleFile* last = memo != nullptr ? memo->singleFile.get() : nullptr;
+    FileIdentity file;
+    if (last == nullptr || !isSameFolderText(last->folder, folder_) || !projectFileIdentity(folder_, file) ||
+        !(file == last->file)) {
+        return false;
+    }
+    SavedStructure walk(folder_);
+    acceptVisitor(root, walk);
+    return walk.unchanged && walk.structure.value() == last->structure;
+}
+
+void JsonProjectWriter::rememberSingleFile()
+{
+    auto* root = saveRoots.size() == 1 ? dynamic_cast<LumarekUniqueObject*>(saveRoots.front()) : nullptr;
+    if (root == nullptr) {
+        return;
+    }
+    auto last = std::make_unique<SaveMemo::SingleFile>();
+    last->folder = folder_;
+    if (!projectFileIdentity(folder_, last->file)) {
+        return;
+    }
+    SavedStructure walk(folder_);
+    acceptVisitor(*root, walk);
+    if (!walk.unchanged) {
+        return;
+    }
+    last->structure = walk.structure.value();
+    root->saveMemo.made().singleFile = std::move(last);
+}
+
 int JsonProjectWriter::writeRoot(LumarekObject& root, MessageLog* messages, std::uint8_t dataFileFlag)
 {
-    const PropertyDescriptor none{nullptr, nullptr, nullptr, 0, ePropertyEnd, false, nullptr};
     // A removal met from here on keeps the files of what this root and the earlier ones still reach.
     saveRoots.push_back(&root);
-    if (const auto* unique = dynamic_cast<const LumarekUniqueObject*>(&root)) {
+    auto* unique = dynamic_cast<LumarekUniqueObject*>(&root);
+    if (unique != nullptr) {
         rootIds_.insert(unique->getId().toString());
+    }
+    if (mode_ != eSingleFile || !began_) {
+        return walkRoot(root, messages, dataFileFlag);
+    }
+    if (unchangedRoot_ != nullptr) {
+        // The file gets another root's objects as well: the first one's are needed after all.
+        LumarekUniqueObject* first = std::exchange(unchangedRoot_, nullptr);
+        const int code = walkRoot(*first, messages, unchangedRootFlag_);
+        if (code != eOk) {
+            return code;
+        }
+    }
+    // Text copies of binary data are written by the walk.
+    const bool unchanged = guarded(messages, [&] {
+        return saveRoots.size() == 1 && unique != nullptr && dataFileFlag == 0 && pendingRemovals.empty() &&
+                       holdsAsLastSaved(*unique)
+                   ? 1
+                   : 0;
+    }) == 1;
+    if (unchanged) {
+        unchangedRoot_ = unique;
+        unchangedRootFlag_ = dataFileFlag;
+        return eOk;
+    }
+    return walkRoot(root, messages, dataFileFlag);
+}
+
+int JsonProjectWriter::walkRoot(LumarekObject& root, MessageLog* messages, std::uint8_t dataFileFlag)
+{
+    const PropertyDescriptor none{nullptr, nullptr, nullptr, 0, ePropertyEnd, false, nullptr};
+    if (auto* unique = dynamic_cast<LumarekUniqueObject*>(&root); unique != nullptr && unique->saveMemo.get() != nullptr) {
+        // Whatever this save leaves, it is not known yet to be what the root wrote.
+        unique->saveMemo.get()->singleFile.reset();
     }
     const int code = guarded(messages, [&] {
         return root.write(none, *this, messages, 0, saveFlags_, LumarekUniqueId::Undefined(), &dataFileFlag);
@@ -571,6 +717,20 @@ void JsonProjectWriter::relationshipLeftAsHeld(const LumarekUniqueId& ownerId, c
 
 std::shared_ptr<const bool> JsonProjectWriter::saveOutcome() const { return outcome_; }
 
+bool JsonProjectWriter::takesValuesOf(const LumarekUniqueId& objectId)
+{
+    return mode_ != eFilePerObject || valuesOf(objectId.toString()) != nullptr;
+}
+
+bool JsonProjectWriter::heldNoFileOf(const LumarekUniqueId& ownerId) const
+{
+    if (mode_ != eFilePerObject || listing_ == nullptr) {
+        return false;
+    }
+    const std::string& id = ownerId.toString();
+    return !isListed(id, ".json") && !isListed(id, ".relationships.json");
+}
+
 bool JsonProjectWriter::receivedAsStored(const Record& record) const
 {
     const StoredMarks* marks = record.marks.get();
@@ -734,7 +894,7 @@ const Json::Value& JsonProjectWriter::held(const std::string& id)
 {
     // An object whose file the folder does not list is not read: most objects of a save are new.
     // A single file that held no object holds none of them. Neither needs a place in the cache.
-    if (held_ == nullptr || (mode_ == eSingleFile ? held_->jsonCache.empty() : !isListed(id, ".json"))) {
+    if (heldContext() == nullptr || (mode_ == eSingleFile ? held_->jsonCache.empty() : !isListed(id, ".json"))) {
         return nullJson();
     }
     Record& record = records_.get(id);
@@ -781,7 +941,7 @@ bool JsonProjectWriter::isPresent(const std::string& id)
     if (record != nullptr && record->object.fileRequested) {
         return true;
     }
-    if (held_ == nullptr) {
+    if (heldContext() == nullptr) {
         return false;
     }
     // Against the folder as listed: reading every object file to see that it is there would cost
@@ -1325,6 +1485,13 @@ int JsonProjectWriter::finish(MessageLog* messages)
             code = code == eOk ? failed : code;
         }
         savedStates.keep();
+        if (mode_ == eSingleFile && unchangedRoot_ == nullptr &&
+            std::find(writtenFiles_.begin(), writtenFiles_.end(), kProjectFileName) != writtenFiles_.end()) {
+            guarded(messages, [&] {
+                rememberSingleFile();
+                return eOk;
+            });
+        }
     } else {
         savedStates.takeBack();
         pendingRemovals.giveBack();
@@ -1345,6 +1512,8 @@ int JsonProjectWriter::finish(MessageLog* messages)
     lastTypeName_ = nullptr;
     listing_ = nullptr;
     held_.reset();
+    heldDeferred_ = false;
+    unchangedRoot_ = nullptr;
     began_ = false;
     return code;
 }
@@ -1401,6 +1570,10 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
     // A save that could not begin, or whose walk failed, leaves the objects half handed over:
     // nothing of it is written (in single-file mode that would be a project file without them).
     if (rootFailed_ || !began_) {
+        return eOk;
+    }
+    // The one root's file is what its last save wrote, and nothing of it changed.
+    if (unchangedRoot_ != nullptr) {
         return eOk;
     }
     // What the folder held for an id is read before any file of that id is written. The object
