@@ -414,39 +414,75 @@ bool projectFileIdentity(const std::string& folder, FileIdentity& identity)
     return true;
 }
 
-// Walks what a root reaches: whether every object is saved, unchanged since, into the folder as
-// a single file, and a hash of the ids, types and places of what it reaches.
-class SavedStructure : public LumarekObjectVisitor {
+// What an object's visitChildren reaches directly (embedded objects and containers, or a
+// container's elements), and whether its data-file members are saved, unchanged since, into the
+// folder as a single file.
+class SavedChildren : public LumarekObjectVisitor {
 public:
-    explicit SavedStructure(const std::string& folder) : folder_(folder) {}
+    explicit SavedChildren(const std::string& folder) : folder_(folder) {}
+    std::vector<LumarekObject*> found;
     bool unchanged = true;
-    EntriesFingerprint structure;
 
-    void visitObject(LumarekObject& object, VisitPath& path) override
-    {
-        check(object);
-        if (dynamic_cast<const LumarekUniqueObject*>(&object) == nullptr) {
-            structure.add(std::to_string(path.size()), object.getTypeName());
-        }
-    }
-    void visitUniqueObject(LumarekUniqueObject& object, VisitPath& path) override
-    {
-        structure.add(std::to_string(path.size()), object.getId().toString());
-        structure.add(object.storedTypeName(), std::string_view());
-    }
-    void visitExternalSerializer(ExternalSerializer& member, VisitPath&) override { check(member); }
-    void visitBinarySerializer(BinarySerializer& member, VisitPath&) override { check(member); }
-    void visitExternalFile(ExternalFile& member, VisitPath&) override { check(member); }
-    bool isDone() override { return !unchanged; }
-
-private:
     void check(const LumarekObject& object)
     {
         unchanged = unchanged && object.state == eSaved && !object.convertedOnLoad &&
                     object.storageMode == eSingleFile && isSameFolderText(object.folder, folder_);
     }
+    void visitObject(LumarekObject& object, VisitPath&) override { found.push_back(&object); }
+    void visitUniqueObject(LumarekUniqueObject&, VisitPath&) override {}
+    void visitExternalSerializer(ExternalSerializer& member, VisitPath&) override { check(member); }
+    void visitBinarySerializer(BinarySerializer& member, VisitPath&) override { check(member); }
+    void visitExternalFile(ExternalFile& member, VisitPath&) override { check(member); }
+    bool isDone() override { return true; }
+
+private:
     const std::string& folder_;
 };
+
+// Walks what a root reaches on a stack of its own (a chain may be as deep as a load takes, or
+// without end when objects hold one another): whether every object is saved, unchanged since,
+// into the folder as a single file, and a hash of the ids, types and places of what it reaches.
+// False when something is not, or the objects nest deeper than a load would take.
+bool savedStructure(LumarekObject& root, const std::string& folder, std::uint64_t& structure)
+{
+    struct Frame {
+        bool unique;
+        std::vector<LumarekObject*> children;
+        std::size_t next;
+    };
+    SavedChildren collector(folder);
+    EntriesFingerprint hash;
+    VisitPath path;
+    std::vector<Frame> stack;
+    std::size_t uniqueDepth = 0;
+    const auto enter = [&](LumarekObject& object) {
+        collector.check(object);
+        const std::string place = std::to_string(stack.size());
+        const auto* unique = dynamic_cast<const LumarekUniqueObject*>(&object);
+        if (unique != nullptr) {
+            ++uniqueDepth;
+            hash.add(place, unique->getId().toString());
+            hash.add(unique->storedTypeName(), std::string_view());
+        } else {
+            hash.add(place, object.getTypeName());
+        }
+        collector.found.clear();
+        object.visitChildren(collector, path);
+        stack.push_back(Frame{unique != nullptr, collector.found, 0});
+    };
+    enter(root);
+    while (!stack.empty() && collector.unchanged && uniqueDepth <= LoadContext::kMaxLoadDepth) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.children.size()) {
+            uniqueDepth -= frame.unique ? 1 : 0;
+            stack.pop_back();
+            continue;
+        }
+        enter(*frame.children[frame.next++]);
+    }
+    structure = hash.value();
+    return stack.empty() && collector.unchanged;
+}
 
 } // namespace
 
@@ -459,9 +495,8 @@ bool JsonProjectWriter::holdsAsLastSaved(LumarekUniqueObject& root) const
         !(file == last->file)) {
         return false;
     }
-    SavedStructure walk(folder_);
-    acceptVisitor(root, walk);
-    return walk.unchanged && walk.structure.value() == last->structure;
+    std::uint64_t structure = 0;
+    return savedStructure(root, folder_, structure) && structure == last->structure;
 }
 
 void JsonProjectWriter::rememberSingleFile()
@@ -475,12 +510,9 @@ void JsonProjectWriter::rememberSingleFile()
     if (!projectFileIdentity(folder_, last->file)) {
         return;
     }
-    SavedStructure walk(folder_);
-    acceptVisitor(*root, walk);
-    if (!walk.unchanged) {
+    if (!savedStructure(*root, folder_, last->structure)) {
         return;
     }
-    last->structure = walk.structure.value();
     root->saveMemo.made().singleFile = std::move(last);
 }
 

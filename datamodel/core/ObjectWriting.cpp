@@ -360,7 +360,10 @@ int LumarekUniqueObject::write(const PropertyDescriptor& descriptor, SaveContext
     if (needsSave(saveFlags) && mode == eSingleFile) {
         context.writtenIdSet.append(context.writtenIds, id.toString());
     }
-    const bool mustWrite = mustWriteFile(saveFlags, context.getFolder(), mode);
+    // A file someone took out of the folder is written again, changed or not: the owners name it.
+    // Only a save that hands over every entry can lay it out whole.
+    const bool mustWrite = mustWriteFile(saveFlags, context.getFolder(), mode) ||
+                           (mode == eFilePerObject && needsSave(saveFlags) && context.heldNoFileOf(id));
     context.beginObjectValues(id, mustWrite);
     const int code = writeProperties(context, getPropertyTable(), messages, &indentLevel, saveFlags, dataFileFlag);
     if (code != eOk) {

@@ -109,10 +109,10 @@ public:
     // 20: false when the writer leaves out what the object hands over now (its file stays as it
     // is): a value costly to render need not be rendered for it.
     virtual bool takesValuesOf(const LumarekUniqueId& /*objectId*/) { return true; }
-    // 21: true when the folder being written held no file of the owner's relationships as the save
-    // began: after the save the folder holds for the owner's keys what this save hands over, and
-    // nothing for a key that gets no entry.
-    virtual bool heldNoFileOf(const LumarekUniqueId& /*ownerId*/) const { return false; }
+    // 21: true when the folder being written held neither the object's file nor a relationships
+    // file of it as the save began: the object writes its file, and after the save the folder holds
+    // for its keys what this save hands over, nothing for a key that gets no entry.
+    virtual bool heldNoFileOf(const LumarekUniqueId& /*objectId*/) const { return false; }
 
     // How many unique objects' writes nest in one another right now: the outermost one checks how
     // deep what it reaches nests before anything is written.

@@ -154,6 +154,27 @@ TEST(UnchangedReSaveOnDisk, AnUnchangedReSaveReadsNoOwnersFile)
     EXPECT_TRUE(changes.empty()) << describe(changes);
 }
 
+TEST(UnchangedReSaveOnDisk, AnObjectFileRemovedBehindTheSavesBackIsWrittenAgain)
+{
+    TempFolder folder;
+    std::unique_ptr<Project> project = makeProject();
+    ASSERT_EQ(save(*project, folder.path(), eFilePerObject), 0);
+    ForceLoad& load0 = dynamic_cast<ForceLoad&>(*studyOf(*project).Loads.elements[0]);
+    const std::vector<std::string> removed = {load0.getId().toString() + ".json",
+                                              load0.DirectionUnitVector.getId().toString() + ".json"};
+    for (const std::string& name : removed) {
+        ASSERT_TRUE(fs::remove(folder.file(name)));
+    }
+    int code = -1;
+    const auto changes = savedWatched(*project, folder.path(), eFilePerObject, code);
+    EXPECT_EQ(code, 0);
+    for (const std::string& name : removed) {
+        EXPECT_TRUE(wrote(changes, name)) << name << "\n" << describe(changes);
+    }
+    std::unique_ptr<Project> reread = load(folder.path(), project->getId(), eFilePerObject);
+    EXPECT_TRUE(reread->isEqual(*project, false, false));
+}
+
 TEST(UnchangedReSaveOnDisk, ASingleFileTheSaveCannotVouchForIsWrittenAgain)
 {
     struct Case {
