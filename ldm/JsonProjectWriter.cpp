@@ -1517,8 +1517,8 @@ int JsonProjectWriter::finish(MessageLog* messages)
             code = code == eOk ? failed : code;
         }
         savedStates.keep();
-        if (mode_ == eSingleFile && unchangedRoot_ == nullptr &&
-            std::find(writtenFiles_.begin(), writtenFiles_.end(), kProjectFileName) != writtenFiles_.end()) {
+        // A single-file save that ended well and walked its roots wrote the project file.
+        if (mode_ == eSingleFile && unchangedRoot_ == nullptr && code == eOk) {
             guarded(messages, [&] {
                 rememberSingleFile();
                 return eOk;
