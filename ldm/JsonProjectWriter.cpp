@@ -13,10 +13,10 @@
 #include <thread>
 #include <utility>
 
-#include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/BinarySerializer.h"
 #include "datamodel/core/ExternalFile.h"
 #include "datamodel/core/ExternalSerializer.h"
+#include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/LumarekObjectVisitor.h"
 #include "datamodel/core/LumarekUniqueObject.h"
 #include "datamodel/core/MessageLog.h"
@@ -416,17 +416,17 @@ bool projectFileIdentity(const std::string& folder, FileIdentity& identity)
 
 // What an object's visitChildren reaches directly (embedded objects and containers, or a
 // container's elements), and whether its data-file members are saved, unchanged since, into the
-// folder as a single file.
+// folder in the storage mode.
 class SavedChildren : public LumarekObjectVisitor {
 public:
-    explicit SavedChildren(const std::string& folder) : folder_(folder) {}
+    SavedChildren(const std::string& folder, EStorageMode mode) : folder_(folder), mode_(mode) {}
     std::vector<LumarekObject*> found;
     bool unchanged = true;
 
     void check(const LumarekObject& object)
     {
         unchanged = unchanged && object.state == eSaved && !object.convertedOnLoad &&
-                    object.storageMode == eSingleFile && isSameFolderText(object.folder, folder_);
+                    object.storageMode == mode_ && isSameFolderText(object.folder, folder_);
     }
     void visitObject(LumarekObject& object, VisitPath&) override { found.push_back(&object); }
     void visitUniqueObject(LumarekUniqueObject&, VisitPath&) override {}
@@ -437,20 +437,24 @@ public:
 
 private:
     const std::string& folder_;
+    const EStorageMode mode_;
 };
 
 // Walks what a root reaches on a stack of its own (a chain may be as deep as a load takes, or
 // without end when objects hold one another): whether every object is saved, unchanged since,
-// into the folder as a single file, and a hash of the ids, types and places of what it reaches.
-// False when something is not, or the objects nest deeper than a load would take.
-bool savedStructure(LumarekObject& root, const std::string& folder, std::uint64_t& structure)
+// into the folder in the storage mode, and a hash of the ids, types and places of what it
+// reaches. False when something is not, when a unique object fails isStored (one file per
+// object: its file is gone), or when the objects nest deeper than a load would take.
+template <class IsStored>
+bool savedStructure(LumarekObject& root, const std::string& folder, EStorageMode mode, IsStored isStored,
+                    std::uint64_t& structure)
 {
     struct Frame {
         bool unique;
         std::vector<LumarekObject*> children;
         std::size_t next;
     };
-    SavedChildren collector(folder);
+    SavedChildren collector(folder, mode);
     EntriesFingerprint hash;
     VisitPath path;
     std::vector<Frame> stack;
@@ -461,6 +465,7 @@ bool savedStructure(LumarekObject& root, const std::string& folder, std::uint64_
         const auto* unique = dynamic_cast<const LumarekUniqueObject*>(&object);
         if (unique != nullptr) {
             ++uniqueDepth;
+            collector.unchanged = collector.unchanged && isStored(unique->getId().toString());
             hash.add(place, unique->getId().toString());
             hash.add(unique->storedTypeName(), std::string_view());
         } else {
@@ -489,31 +494,39 @@ bool savedStructure(LumarekObject& root, const std::string& folder, std::uint64_
 bool JsonProjectWriter::holdsAsLastSaved(LumarekUniqueObject& root) const
 {
     const SaveMemo* memo = root.saveMemo.get();
-    const SaveMemo::SingleFile* last = memo != nullptr ? memo->singleFile.get() : nullptr;
-    FileIdentity file;
-    if (last == nullptr || !isSameFolderText(last->folder, folder_) || !projectFileIdentity(folder_, file) ||
-        !(file == last->file)) {
+    const SaveMemo::LastSave* last = memo != nullptr ? memo->lastSave.get() : nullptr;
+    if (last == nullptr || last->mode != mode_ || !isSameFolderText(last->folder, folder_)) {
         return false;
     }
+    FileIdentity file;
+    if (mode_ == eSingleFile && (!projectFileIdentity(folder_, file) || !(file == last->file))) {
+        return false;
+    }
+    // One file per object: each object's file is still there (what is in them, the folder keeps).
+    if (mode_ == eFilePerObject && listing_ == nullptr) {
+        return false;
+    }
+    const auto isStored = [&](const std::string& id) { return mode_ != eFilePerObject || isListed(id, ".json"); };
     std::uint64_t structure = 0;
-    return savedStructure(root, folder_, structure) && structure == last->structure;
+    return savedStructure(root, folder_, mode_, isStored, structure) && structure == last->structure;
 }
 
-void JsonProjectWriter::rememberSingleFile()
+void JsonProjectWriter::rememberLastSave()
 {
     auto* root = saveRoots.size() == 1 ? dynamic_cast<LumarekUniqueObject*>(saveRoots.front()) : nullptr;
     if (root == nullptr) {
         return;
     }
-    auto last = std::make_unique<SaveMemo::SingleFile>();
+    auto last = std::make_unique<SaveMemo::LastSave>();
     last->folder = folder_;
-    if (!projectFileIdentity(folder_, last->file)) {
+    last->mode = mode_;
+    if (mode_ == eSingleFile && !projectFileIdentity(folder_, last->file)) {
         return;
     }
-    if (!savedStructure(*root, folder_, last->structure)) {
+    if (!savedStructure(*root, folder_, mode_, [](const std::string&) { return true; }, last->structure)) {
         return;
     }
-    root->saveMemo.made().singleFile = std::move(last);
+    root->saveMemo.made().lastSave = std::move(last);
 }
 
 int JsonProjectWriter::writeRoot(LumarekObject& root, MessageLog* messages, std::uint8_t dataFileFlag)
@@ -524,11 +537,11 @@ int JsonProjectWriter::writeRoot(LumarekObject& root, MessageLog* messages, std:
     if (unique != nullptr) {
         rootIds_.insert(unique->getId().toString());
     }
-    if (mode_ != eSingleFile || !began_) {
+    if (!began_) {
         return walkRoot(root, messages, dataFileFlag);
     }
     if (unchangedRoot_ != nullptr) {
-        // The file gets another root's objects as well: the first one's are needed after all.
+        // The save takes another root as well: the first one's objects are needed after all.
         LumarekUniqueObject* first = std::exchange(unchangedRoot_, nullptr);
         const int code = walkRoot(*first, messages, unchangedRootFlag_);
         if (code != eOk) {
@@ -555,7 +568,7 @@ int JsonProjectWriter::walkRoot(LumarekObject& root, MessageLog* messages, std::
     const PropertyDescriptor none{nullptr, nullptr, nullptr, 0, ePropertyEnd, false, nullptr};
     if (auto* unique = dynamic_cast<LumarekUniqueObject*>(&root); unique != nullptr && unique->saveMemo.get() != nullptr) {
         // Whatever this save leaves, it is not known yet to be what the root wrote.
-        unique->saveMemo.get()->singleFile.reset();
+        unique->saveMemo.get()->lastSave.reset();
     }
     const int code = guarded(messages, [&] {
         return root.write(none, *this, messages, 0, saveFlags_, LumarekUniqueId::Undefined(), &dataFileFlag);
@@ -1517,10 +1530,9 @@ int JsonProjectWriter::finish(MessageLog* messages)
             code = code == eOk ? failed : code;
         }
         savedStates.keep();
-        // A single-file save that ended well and walked its roots wrote the project file.
-        if (mode_ == eSingleFile && unchangedRoot_ == nullptr && code == eOk) {
+        if (unchangedRoot_ == nullptr && code == eOk) {
             guarded(messages, [&] {
-                rememberSingleFile();
+                rememberLastSave();
                 return eOk;
             });
         }
@@ -1604,7 +1616,7 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
     if (rootFailed_ || !began_) {
         return eOk;
     }
-    // The one root's file is what its last save wrote, and nothing of it changed.
+    // The folder holds what the one root's last save wrote, and nothing of it changed.
     if (unchangedRoot_ != nullptr) {
         return eOk;
     }

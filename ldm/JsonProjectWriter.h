@@ -227,12 +227,12 @@ private:
 
     int beginSave(LumarekDataModel::MessageLog* messages);
     int walkRoot(LumarekDataModel::LumarekObject& root, LumarekDataModel::MessageLog* messages, std::uint8_t dataFileFlag);
-    // Single file: whether the project file in the folder is the one the root's last save left
-    // there, and nothing it wrote has changed since.
+    // Whether the folder holds what the root's last save left there (the same project file; each
+    // object's file), and nothing it wrote has changed since.
     bool holdsAsLastSaved(LumarekDataModel::LumarekUniqueObject& root) const;
-    // After a single-file save of one root that ended well: what tells the next save of it that
-    // the file is still the one written now.
-    void rememberSingleFile();
+    // After a save of one root that ended well: what tells the next save of it that the folder
+    // still holds what was written now.
+    void rememberLastSave();
     // The load context of what the folder held when the save began: a single file is parsed only
     // once something asks for what it held.
     LumarekDataModel::LoadContext* heldContext();
@@ -309,8 +309,7 @@ private:
     std::set<std::string> forwardDataObjects_;
     std::unique_ptr<LumarekDataModel::LoadContext> held_;
     bool heldDeferred_ = false;
-    // A single-file root whose file stays as it is: its walk is left out unless another root
-    // comes.
+    // A root whose folder stays as it is: its walk is left out unless another root comes.
     LumarekDataModel::LumarekUniqueObject* unchangedRoot_ = nullptr;
     std::uint8_t unchangedRootFlag_ = 0;
     // The target folder's entries when the save began, as the held load context lists them (name,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "datamodel/containers/StoredEntries.h"
+#include "datamodel/core/ObjectStates.h"
 
 namespace LumarekDataModel {
 
@@ -28,14 +29,15 @@ struct FileIdentity {
 struct SaveMemo {
     // As an embedded member: its entry under its owner, as the folder stores it.
     StoredEntries asMember;
-    // As the root of the last single-file save that ended well: where it went, the project file it
-    // left and what the walk over the objects found then.
-    struct SingleFile {
+    // As the root of the last save of it alone that ended well: where it went, how, the project
+    // file it left (single file) and what the walk over the objects found then.
+    struct LastSave {
         std::string folder;
+        EStorageMode mode = eFilePerObject;
         FileIdentity file;
         std::uint64_t structure = 0;
     };
-    std::unique_ptr<SingleFile> singleFile;
+    std::unique_ptr<LastSave> lastSave;
 };
 
 } // namespace LumarekDataModel

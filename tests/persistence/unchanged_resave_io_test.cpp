@@ -133,10 +133,10 @@ TEST(UnchangedReSaveOnDisk, ASavedProjectSavedAgainUnchangedChangesNothingOnDisk
     }
 }
 
-TEST(UnchangedReSaveOnDisk, AnUnchangedReSaveReadsNoOwnersFile)
+TEST(UnchangedReSaveOnDisk, AReSaveReadsNoFileOfAnOwnerThatStaysAsItIs)
 {
-    // Every object file loses its relationships: a save that read one would find them changed and
-    // write them back beside it.
+    // Every object file loses its relationships: a save that read one of an owner it does not
+    // rewrite would find them changed and write them back beside it.
     TempFolder folder;
     std::unique_ptr<Project> project = makeProject();
     ASSERT_EQ(save(*project, folder.path(), eFilePerObject), 0);
@@ -148,10 +148,19 @@ TEST(UnchangedReSaveOnDisk, AnUnchangedReSaveReadsNoOwnersFile)
             folder.write(name, Ka::Ldm::renderJson(file, 0));
         }
     }
+    // One object changed: the save walks the project, and writes that object alone.
+    LumarekUniqueObject& changed = *studyOf(*project).Loads.elements[1];
+    changed.setModified();
     int code = -1;
     const auto changes = savedWatched(*project, folder.path(), eFilePerObject, code);
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(changes.empty()) << describe(changes);
+    const std::string changedFile = changed.getId().toString() + ".json";
+    for (const Faults::OperationRecord& record : changes) {
+        const std::string name = fs::path(record.path).filename().string();
+        // Its own file, or the temporary it is written as.
+        EXPECT_TRUE(name == changedFile || name.rfind("." + changedFile + ".", 0) == 0) << describe(changes);
+    }
+    EXPECT_TRUE(wrote(changes, changedFile)) << describe(changes);
 }
 
 TEST(UnchangedReSaveOnDisk, AnObjectFileRemovedBehindTheSavesBackIsWrittenAgain)
@@ -291,4 +300,21 @@ TEST(UnchangedReSaveOnDisk, ASingleFileSaveThatFailedVouchesForNothing)
     const auto changes = savedWatched(*project, folder.path(), eSingleFile, code);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(wrote(changes, "project.json")) << describe(changes);
+}
+
+TEST(UnchangedReSaveOnDisk, ElementsReorderedByHandAreWrittenInEitherMode)
+{
+    for (const EStorageMode mode : {eFilePerObject, eSingleFile}) {
+        SCOPED_TRACE(modeName(mode));
+        TempFolder folder;
+        std::unique_ptr<Project> project = makeProject();
+        ASSERT_EQ(save(*project, folder.path(), mode), 0);
+        auto& loads = studyOf(*project).Loads.elements;
+        std::swap(loads[0], loads[2]);
+        ASSERT_EQ(save(*project, folder.path(), mode), 0);
+        std::unique_ptr<Project> reread = load(folder.path(), project->getId(), mode);
+        ASSERT_EQ(studyOf(*reread).Loads.elements.size(), 3u);
+        EXPECT_EQ(studyOf(*reread).Loads.elements[0]->getId(), loads[0]->getId());
+        EXPECT_EQ(studyOf(*reread).Loads.elements[2]->getId(), loads[2]->getId());
+    }
 }
