@@ -449,41 +449,41 @@ template <class IsStored>
 bool savedStructure(LumarekObject& root, const std::string& folder, EStorageMode mode, IsStored isStored,
                     std::uint64_t& structure)
 {
-    struct Frame {
-        bool unique;
-        std::vector<LumarekObject*> children;
-        std::size_t next;
+    // Taken in walk order: an object, how deep it is and how many unique objects hold it.
+    struct Pending {
+        LumarekObject* object;
+        std::size_t depth;
+        std::size_t uniqueHolders;
     };
     SavedChildren collector(folder, mode);
     EntriesFingerprint hash;
     VisitPath path;
-    std::vector<Frame> stack;
-    std::size_t uniqueDepth = 0;
-    const auto enter = [&](LumarekObject& object) {
+    std::vector<Pending> stack{Pending{&root, 0, 0}};
+    char place[24];
+    while (!stack.empty() && collector.unchanged) {
+        const Pending next = stack.back();
+        stack.pop_back();
+        LumarekObject& object = *next.object;
         collector.check(object);
-        const std::string place = std::to_string(stack.size());
+        const auto placeEnd = std::to_chars(place, place + sizeof place, next.depth).ptr;
+        const std::string_view depth(place, static_cast<std::size_t>(placeEnd - place));
         const auto* unique = dynamic_cast<const LumarekUniqueObject*>(&object);
+        const std::size_t uniqueDepth = next.uniqueHolders + (unique != nullptr ? 1 : 0);
+        if (uniqueDepth > LoadContext::kMaxLoadDepth) {
+            return false;
+        }
         if (unique != nullptr) {
-            ++uniqueDepth;
             collector.unchanged = collector.unchanged && isStored(unique->getId().toString());
-            hash.add(place, unique->getId().toString());
+            hash.add(depth, unique->getId().toString());
             hash.add(unique->storedTypeName(), std::string_view());
         } else {
-            hash.add(place, object.getTypeName());
+            hash.add(depth, object.getTypeName());
         }
         collector.found.clear();
         object.visitChildren(collector, path);
-        stack.push_back(Frame{unique != nullptr, collector.found, 0});
-    };
-    enter(root);
-    while (!stack.empty() && collector.unchanged && uniqueDepth <= LoadContext::kMaxLoadDepth) {
-        Frame& frame = stack.back();
-        if (frame.next == frame.children.size()) {
-            uniqueDepth -= frame.unique ? 1 : 0;
-            stack.pop_back();
-            continue;
+        for (auto child = collector.found.rbegin(); child != collector.found.rend(); ++child) {
+            stack.push_back(Pending{*child, next.depth + 1, uniqueDepth});
         }
-        enter(*frame.children[frame.next++]);
     }
     structure = hash.value();
     return stack.empty() && collector.unchanged;
