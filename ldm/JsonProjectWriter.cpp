@@ -13,11 +13,16 @@
 #include <thread>
 #include <utility>
 
+#include "datamodel/core/BinarySerializer.h"
+#include "datamodel/core/ExternalFile.h"
+#include "datamodel/core/ExternalSerializer.h"
 #include "datamodel/core/FileUtilities.h"
+#include "datamodel/core/LumarekObjectVisitor.h"
 #include "datamodel/core/LumarekUniqueObject.h"
 #include "datamodel/core/MessageLog.h"
 #include "datamodel/core/MessageTexts.h"
 #include "datamodel/core/ResultCodes.h"
+#include "datamodel/core/SaveMemo.h"
 #include "datamodel/core/ValueConversions.h"
 #include "datamodel/enums/LumarekEnum.h"
 #include "ldm/ProjectLoading.h"
@@ -303,8 +308,13 @@ int JsonProjectWriter::beginSave(MessageLog* messages)
     if (folder_.empty() || !Ks::OS::createDirectories(utf8ToWide(folder_))) {
         return messages->addMessage(eErrorEmptyPath, ("Cannot create folder " + folder_).c_str(), ObjectRef{});
     }
-    held_ = std::make_unique<LoadContext>();
-    createLoadContext(folder_, mode_, *held_);
+    held_.reset();
+    heldDeferred_ = mode_ == eSingleFile;
+    if (!heldDeferred_) {
+        held_ = std::make_unique<LoadContext>();
+        createLoadContext(folder_, mode_, *held_);
+    }
+    unchangedRoot_ = nullptr;
     records_.forEach([](Record& record) {
         record.heldLooked = false;
         record.held = nullptr;
@@ -371,13 +381,194 @@ void JsonProjectWriter::sweepTemporaries()
     }
 }
 
+LoadContext* JsonProjectWriter::heldContext()
+{
+    if (heldDeferred_) {
+        heldDeferred_ = false;
+        held_ = std::make_unique<LoadContext>();
+        createLoadContext(folder_, mode_, *held_);
+    }
+    return held_.get();
+}
+
+namespace {
+
+FileIdentity identityOf(const struct stat& status)
+{
+    FileIdentity identity;
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.inode = static_cast<std::uint64_t>(status.st_ino);
+    identity.size = static_cast<std::uint64_t>(status.st_size);
+    identity.modifiedNs = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    identity.changedNs = static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+    return identity;
+}
+
+bool projectFileIdentity(const std::string& folder, FileIdentity& identity)
+{
+    struct stat status {};
+    if (!Ks::OS::statEntryUtf8(joinPath(folder, kProjectFileName), status) || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    identity = identityOf(status);
+    return true;
+}
+
+// What an object's visitChildren reaches directly (embedded objects and containers, or a
+// container's elements), and whether its data-file members are saved, unchanged since, into the
+// folder in the storage mode.
+class SavedChildren : public LumarekObjectVisitor {
+public:
+    SavedChildren(const std::string& folder, EStorageMode mode) : folder_(folder), mode_(mode) {}
+    std::vector<LumarekObject*> found;
+    bool unchanged = true;
+
+    void check(const LumarekObject& object)
+    {
+        unchanged = unchanged && object.state == eSaved && !object.convertedOnLoad &&
+                    object.storageMode == mode_ && isSameFolderText(object.folder, folder_);
+    }
+    void visitObject(LumarekObject& object, VisitPath&) override { found.push_back(&object); }
+    void visitUniqueObject(LumarekUniqueObject&, VisitPath&) override {}
+    void visitExternalSerializer(ExternalSerializer& member, VisitPath&) override { check(member); }
+    void visitBinarySerializer(BinarySerializer& member, VisitPath&) override { check(member); }
+    void visitExternalFile(ExternalFile& member, VisitPath&) override { check(member); }
+    bool isDone() override { return true; }
+
+private:
+    const std::string& folder_;
+    const EStorageMode mode_;
+};
+
+// Walks what a root reaches on a stack of its own (a chain may be as deep as a load takes, or
+// without end when objects hold one another): whether every object is saved, unchanged since,
+// into the folder in the storage mode, and a hash of the ids, types and places of what it
+// reaches. False when something is not, when a unique object fails isStored (one file per
+// object: its file is gone), or when the objects nest deeper than a load would take.
+template <class IsStored>
+bool savedStructure(LumarekObject& root, const std::string& folder, EStorageMode mode, IsStored isStored,
+                    std::uint64_t& structure)
+{
+    // Taken in walk order: an object, how deep it is and how many unique objects hold it.
+    struct Pending {
+        LumarekObject* object;
+        std::size_t depth;
+        std::size_t uniqueHolders;
+    };
+    SavedChildren collector(folder, mode);
+    EntriesFingerprint hash;
+    VisitPath path;
+    std::vector<Pending> stack{Pending{&root, 0, 0}};
+    char place[24];
+    while (!stack.empty() && collector.unchanged) {
+        const Pending next = stack.back();
+        stack.pop_back();
+        LumarekObject& object = *next.object;
+        collector.check(object);
+        const auto placeEnd = std::to_chars(place, place + sizeof place, next.depth).ptr;
+        const std::string_view depth(place, static_cast<std::size_t>(placeEnd - place));
+        const auto* unique = dynamic_cast<const LumarekUniqueObject*>(&object);
+        const std::size_t uniqueDepth = next.uniqueHolders + (unique != nullptr ? 1 : 0);
+        if (uniqueDepth > LoadContext::kMaxLoadDepth) {
+            return false;
+        }
+        if (unique != nullptr) {
+            collector.unchanged = collector.unchanged && isStored(unique->getId().toString());
+            hash.add(depth, unique->getId().toString());
+            hash.add(unique->storedTypeName(), std::string_view());
+        } else {
+            hash.add(depth, object.getTypeName());
+        }
+        collector.found.clear();
+        object.visitChildren(collector, path);
+        for (auto child = collector.found.rbegin(); child != collector.found.rend(); ++child) {
+            stack.push_back(Pending{*child, next.depth + 1, uniqueDepth});
+        }
+    }
+    structure = hash.value();
+    return stack.empty() && collector.unchanged;
+}
+
+} // namespace
+
+bool JsonProjectWriter::holdsAsLastSaved(LumarekUniqueObject& root) const
+{
+    const SaveMemo* memo = root.saveMemo.get();
+    const SaveMemo::LastSave* last = memo != nullptr ? memo->lastSave.get() : nullptr;
+    if (last == nullptr || last->mode != mode_ || !isSameFolderText(last->folder, folder_)) {
+        return false;
+    }
+    FileIdentity file;
+    if (mode_ == eSingleFile && (!projectFileIdentity(folder_, file) || !(file == last->file))) {
+        return false;
+    }
+    // One file per object: each object's file is still there (what is in them, the folder keeps).
+    if (mode_ == eFilePerObject && listing_ == nullptr) {
+        return false;
+    }
+    const auto isStored = [&](const std::string& id) { return mode_ != eFilePerObject || isListed(id, ".json"); };
+    std::uint64_t structure = 0;
+    return savedStructure(root, folder_, mode_, isStored, structure) && structure == last->structure;
+}
+
+void JsonProjectWriter::rememberLastSave()
+{
+    auto* root = saveRoots.size() == 1 ? dynamic_cast<LumarekUniqueObject*>(saveRoots.front()) : nullptr;
+    if (root == nullptr) {
+        return;
+    }
+    auto last = std::make_unique<SaveMemo::LastSave>();
+    last->folder = folder_;
+    last->mode = mode_;
+    if (mode_ == eSingleFile && !projectFileIdentity(folder_, last->file)) {
+        return;
+    }
+    if (!savedStructure(*root, folder_, mode_, [](const std::string&) { return true; }, last->structure)) {
+        return;
+    }
+    root->saveMemo.made().lastSave = std::move(last);
+}
+
 int JsonProjectWriter::writeRoot(LumarekObject& root, MessageLog* messages, std::uint8_t dataFileFlag)
 {
-    const PropertyDescriptor none{nullptr, nullptr, nullptr, 0, ePropertyEnd, false, nullptr};
     // A removal met from here on keeps the files of what this root and the earlier ones still reach.
     saveRoots.push_back(&root);
-    if (const auto* unique = dynamic_cast<const LumarekUniqueObject*>(&root)) {
+    auto* unique = dynamic_cast<LumarekUniqueObject*>(&root);
+    if (unique != nullptr) {
         rootIds_.insert(unique->getId().toString());
+    }
+    if (!began_) {
+        return walkRoot(root, messages, dataFileFlag);
+    }
+    if (unchangedRoot_ != nullptr) {
+        // The save takes another root as well: the first one's objects are needed after all.
+        LumarekUniqueObject* first = std::exchange(unchangedRoot_, nullptr);
+        const int code = walkRoot(*first, messages, unchangedRootFlag_);
+        if (code != eOk) {
+            return code;
+        }
+    }
+    // Text copies of binary data are written by the walk.
+    const bool unchanged = guarded(messages, [&] {
+        return saveRoots.size() == 1 && unique != nullptr && dataFileFlag == 0 && pendingRemovals.empty() &&
+                       holdsAsLastSaved(*unique)
+                   ? 1
+                   : 0;
+    }) == 1;
+    if (unchanged) {
+        unchangedRoot_ = unique;
+        unchangedRootFlag_ = dataFileFlag;
+        return eOk;
+    }
+    return walkRoot(root, messages, dataFileFlag);
+}
+
+int JsonProjectWriter::walkRoot(LumarekObject& root, MessageLog* messages, std::uint8_t dataFileFlag)
+{
+    const PropertyDescriptor none{nullptr, nullptr, nullptr, 0, ePropertyEnd, false, nullptr};
+    if (auto* unique = dynamic_cast<LumarekUniqueObject*>(&root); unique != nullptr && unique->saveMemo.get() != nullptr) {
+        // Whatever this save leaves, it is not known yet to be what the root wrote.
+        unique->saveMemo.get()->lastSave.reset();
     }
     const int code = guarded(messages, [&] {
         return root.write(none, *this, messages, 0, saveFlags_, LumarekUniqueId::Undefined(), &dataFileFlag);
@@ -571,6 +762,20 @@ void JsonProjectWriter::relationshipLeftAsHeld(const LumarekUniqueId& ownerId, c
 
 std::shared_ptr<const bool> JsonProjectWriter::saveOutcome() const { return outcome_; }
 
+bool JsonProjectWriter::takesValuesOf(const LumarekUniqueId& objectId)
+{
+    return mode_ != eFilePerObject || valuesOf(objectId.toString()) != nullptr;
+}
+
+bool JsonProjectWriter::heldNoFileOf(const LumarekUniqueId& ownerId) const
+{
+    if (mode_ != eFilePerObject || listing_ == nullptr) {
+        return false;
+    }
+    const std::string& id = ownerId.toString();
+    return !isListed(id, ".json") && !isListed(id, ".relationships.json");
+}
+
 bool JsonProjectWriter::receivedAsStored(const Record& record) const
 {
     const StoredMarks* marks = record.marks.get();
@@ -734,7 +939,7 @@ const Json::Value& JsonProjectWriter::held(const std::string& id)
 {
     // An object whose file the folder does not list is not read: most objects of a save are new.
     // A single file that held no object holds none of them. Neither needs a place in the cache.
-    if (held_ == nullptr || (mode_ == eSingleFile ? held_->jsonCache.empty() : !isListed(id, ".json"))) {
+    if (heldContext() == nullptr || (mode_ == eSingleFile ? held_->jsonCache.empty() : !isListed(id, ".json"))) {
         return nullJson();
     }
     Record& record = records_.get(id);
@@ -781,7 +986,7 @@ bool JsonProjectWriter::isPresent(const std::string& id)
     if (record != nullptr && record->object.fileRequested) {
         return true;
     }
-    if (held_ == nullptr) {
+    if (heldContext() == nullptr) {
         return false;
     }
     // Against the folder as listed: reading every object file to see that it is there would cost
@@ -1325,6 +1530,12 @@ int JsonProjectWriter::finish(MessageLog* messages)
             code = code == eOk ? failed : code;
         }
         savedStates.keep();
+        if (unchangedRoot_ == nullptr && code == eOk) {
+            guarded(messages, [&] {
+                rememberLastSave();
+                return eOk;
+            });
+        }
     } else {
         savedStates.takeBack();
         pendingRemovals.giveBack();
@@ -1345,6 +1556,8 @@ int JsonProjectWriter::finish(MessageLog* messages)
     lastTypeName_ = nullptr;
     listing_ = nullptr;
     held_.reset();
+    heldDeferred_ = false;
+    unchangedRoot_ = nullptr;
     began_ = false;
     return code;
 }
@@ -1401,6 +1614,10 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
     // A save that could not begin, or whose walk failed, leaves the objects half handed over:
     // nothing of it is written (in single-file mode that would be a project file without them).
     if (rootFailed_ || !began_) {
+        return eOk;
+    }
+    // The folder holds what the one root's last save wrote, and nothing of it changed.
+    if (unchangedRoot_ != nullptr) {
         return eOk;
     }
     // What the folder held for an id is read before any file of that id is written. The object

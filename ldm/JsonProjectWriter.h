@@ -94,6 +94,8 @@ public:
     void relationshipLeftAsHeld(const LumarekDataModel::LumarekUniqueId& ownerId,
                                 const std::string& propertyName) override;
     std::shared_ptr<const bool> saveOutcome() const override;
+    bool takesValuesOf(const LumarekDataModel::LumarekUniqueId& objectId) override;
+    bool heldNoFileOf(const LumarekDataModel::LumarekUniqueId& ownerId) const override;
 
 private:
     // What an object kept from a newer version, and its data-file attributes: most objects have
@@ -224,6 +226,16 @@ private:
     };
 
     int beginSave(LumarekDataModel::MessageLog* messages);
+    int walkRoot(LumarekDataModel::LumarekObject& root, LumarekDataModel::MessageLog* messages, std::uint8_t dataFileFlag);
+    // Whether the folder holds what the root's last save left there (the same project file; each
+    // object's file), and nothing it wrote has changed since.
+    bool holdsAsLastSaved(LumarekDataModel::LumarekUniqueObject& root) const;
+    // After a save of one root that ended well: what tells the next save of it that the folder
+    // still holds what was written now.
+    void rememberLastSave();
+    // The load context of what the folder held when the save began: a single file is parsed only
+    // once something asks for what it held.
+    LumarekDataModel::LoadContext* heldContext();
     int finishSave(LumarekDataModel::MessageLog* messages);
     // Empties the records and the received entries, and drops everything that points into them.
     void forgetRecords();
@@ -296,6 +308,10 @@ private:
     const std::string* lastTypeName_ = nullptr;
     std::set<std::string> forwardDataObjects_;
     std::unique_ptr<LumarekDataModel::LoadContext> held_;
+    bool heldDeferred_ = false;
+    // A root whose folder stays as it is: its walk is left out unless another root comes.
+    LumarekDataModel::LumarekUniqueObject* unchangedRoot_ = nullptr;
+    std::uint8_t unchangedRootFlag_ = 0;
     // The target folder's entries when the save began, as the held load context lists them (name,
     // whether a regular file itself); null when the folder cannot be listed.
     const std::unordered_map<std::string, bool>* listing_ = nullptr;

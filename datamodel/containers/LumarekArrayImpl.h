@@ -104,7 +104,9 @@ int LumarekArray<T>::write(const PropertyDescriptor& descriptor, SaveContext& co
                            const std::uint8_t* /*dataFileFlag*/)
 {
     detail::markWritten(*this, context);
-    context.writeArrayText(ownerId, descriptor.name, toJsonText(indentLevel));
+    if (context.takesValuesOf(ownerId)) {
+        context.writeArrayText(ownerId, descriptor.name, toJsonText(indentLevel));
+    }
     return eOk;
 }
 

@@ -137,12 +137,15 @@ int LumarekPtr<T>::write(const PropertyDescriptor& descriptor, SaveContext& cont
     if (context.getStorageMode() == eFilePerObject) {
         // A target taken away hands over nothing: what the folder holds for the key stays, so only
         // an entry handed over is known to be stored.
-        if (mayBeStored && stored.matches(fingerprint.value(), context.getFolder())) {
+        const bool asStored = mayBeStored && stored.matches(fingerprint.value(), context.getFolder());
+        if (asStored) {
             context.relationshipAsStored(ownerId, descriptor.name, handedOver ? 1 : 0);
         } else if (!handedOver) {
             context.relationshipLeftAsHeld(ownerId, descriptor.name);
         }
-        if (handedOver) {
+        // Nothing handed over leaves the key as the folder holds it: known only when that was known
+        // to be nothing, or when the folder held no file of the owner.
+        if (handedOver || asStored || context.heldNoFileOf(ownerId)) {
             storedEntries_.recordWritten(fingerprint.value(), context.getFolder(), context.saveOutcome());
         }
     }

@@ -1,5 +1,7 @@
 #include "datamodel/core/LumarekUniqueObject.h"
 
+#include "datamodel/core/SaveMemo.h"
+
 namespace LumarekDataModel {
 
 namespace {
@@ -25,6 +27,26 @@ LumarekUniqueId initialId()
 }
 
 } // namespace
+
+SaveMemoSlot::SaveMemoSlot() = default;
+
+SaveMemoSlot::SaveMemoSlot(const SaveMemoSlot&) {}
+
+SaveMemoSlot& SaveMemoSlot::operator=(const SaveMemoSlot&)
+{
+    memo_.reset();
+    return *this;
+}
+
+SaveMemoSlot::~SaveMemoSlot() = default;
+
+SaveMemo& SaveMemoSlot::made()
+{
+    if (memo_ == nullptr) {
+        memo_ = std::make_unique<SaveMemo>();
+    }
+    return *memo_;
+}
 
 LumarekUniqueObject::PresetId::PresetId(const LumarekUniqueId& id) { presetId = &id; }
 

@@ -9,6 +9,23 @@
 
 namespace LumarekDataModel {
 
+struct SaveMemo;
+
+// Holds an object's SaveMemo, made on first use. A copy of the object starts without one: what a
+// save remembers is about the object that took part in it.
+class SaveMemoSlot {
+public:
+    SaveMemoSlot();
+    SaveMemoSlot(const SaveMemoSlot&);
+    SaveMemoSlot& operator=(const SaveMemoSlot&);
+    ~SaveMemoSlot();
+    SaveMemo* get() const { return memo_.get(); }
+    SaveMemo& made();
+
+private:
+    std::unique_ptr<SaveMemo> memo_;
+};
+
 // An object with an id of its own, written to its own file when the project is stored one file per
 // object. The base of every registered class; its table has the single entry "Id".
 class LumarekUniqueObject : public LumarekObject {
@@ -52,6 +69,8 @@ public:
 
     // The attributes' "ExternalData": group name, then key, then text.
     std::map<std::string, std::map<std::string, std::string>> externalData;
+    // What its saves remember between them (writing engine and project writer).
+    SaveMemoSlot saveMemo;
 };
 
 // The id text, then ".relationships" for part 1, then ".json".

@@ -22,6 +22,7 @@
 #include "datamodel/core/PropertyKinds.h"
 #include "datamodel/core/ResultCodes.h"
 #include "datamodel/core/SaveContext.h"
+#include "datamodel/core/SaveMemo.h"
 #include "datamodel/core/StackRoom.h"
 #include "datamodel/core/ValueConversions.h"
 #include "datamodel/enums/LumarekEnum.h"
@@ -311,7 +312,7 @@ int LumarekObject::writeMemberRelationshipKey(const std::string& key, SaveContex
     if (ownerId.isUndefined()) {
         return eOk;
     }
-    const auto* unique = dynamic_cast<const LumarekUniqueObject*>(this);
+    auto* unique = dynamic_cast<LumarekUniqueObject*>(this);
     if (unique == nullptr) {
         return eOk;
     }
@@ -320,8 +321,22 @@ int LumarekObject::writeMemberRelationshipKey(const std::string& key, SaveContex
         return eOk;
     }
     const bool incrementalEntry = (saveFlags & eSaveIncremental) != 0 && isNew();
-    return context.writeRelationship(ownerId, key, storedTypeName(), unique->getId(), false,
-                                     messages, incrementalEntry);
+    const std::string typeName = storedTypeName();
+    const int code = context.writeRelationship(ownerId, key, typeName, unique->getId(), false, messages, incrementalEntry);
+    if (code != eOk || context.getStorageMode() != eFilePerObject) {
+        return code;
+    }
+    // The member stays under its owner: the entry it handed over last, in a save that ended well,
+    // is what the folder holds for the key while its id and type stay.
+    EntriesFingerprint fingerprint;
+    fingerprint.add(ownerId.toString(), key);
+    fingerprint.add(unique->getId().toString(), typeName);
+    SaveMemoSlot& slot = unique->saveMemo;
+    if (slot.get() != nullptr && slot.get()->asMember.matches(fingerprint.value(), context.getFolder())) {
+        context.relationshipAsStored(ownerId, key, 1);
+    }
+    slot.made().asMember.recordWritten(fingerprint.value(), context.getFolder(), context.saveOutcome());
+    return eOk;
 }
 
 int LumarekUniqueObject::write(const PropertyDescriptor& descriptor, SaveContext& context, MessageLog* messages,
@@ -345,7 +360,10 @@ int LumarekUniqueObject::write(const PropertyDescriptor& descriptor, SaveContext
     if (needsSave(saveFlags) && mode == eSingleFile) {
         context.writtenIdSet.append(context.writtenIds, id.toString());
     }
-    const bool mustWrite = mustWriteFile(saveFlags, context.getFolder(), mode);
+    // A file someone took out of the folder is written again, changed or not: the owners name it.
+    // Only a save that hands over every entry can lay it out whole.
+    const bool mustWrite = mustWriteFile(saveFlags, context.getFolder(), mode) ||
+                           (mode == eFilePerObject && needsSave(saveFlags) && context.heldNoFileOf(id));
     context.beginObjectValues(id, mustWrite);
     const int code = writeProperties(context, getPropertyTable(), messages, &indentLevel, saveFlags, dataFileFlag);
     if (code != eOk) {

@@ -106,6 +106,13 @@ public:
     // 19: set to true once this save has ended with every file written, false if it fails; null
     // when the context does not tell.
     virtual std::shared_ptr<const bool> saveOutcome() const { return nullptr; }
+    // 20: false when the writer leaves out what the object hands over now (its file stays as it
+    // is): a value costly to render need not be rendered for it.
+    virtual bool takesValuesOf(const LumarekUniqueId& /*objectId*/) { return true; }
+    // 21: true when the folder being written held neither the object's file nor a relationships
+    // file of it as the save began: the object writes its file, and after the save the folder holds
+    // for its keys what this save hands over, nothing for a key that gets no entry.
+    virtual bool heldNoFileOf(const LumarekUniqueId& /*objectId*/) const { return false; }
 
     // How many unique objects' writes nest in one another right now: the outermost one checks how
     // deep what it reaches nests before anything is written.

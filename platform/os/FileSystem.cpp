@@ -768,6 +768,12 @@ bool writeFileUtf8(const std::string& path, const std::string& content)
     return replaceFile(systemPathOfUtf8(path), [&content](int fd) { return writeAll(fd, content.data(), content.size()); });
 }
 
+bool statEntryUtf8(const std::string& path, struct stat& status)
+{
+    const std::string systemPath = systemPathOfUtf8(path);
+    return !systemPath.empty() && ::lstat(systemPath.c_str(), &status) == 0;
+}
+
 bool syncFileUtf8(const std::string& path)
 {
     const std::string systemPath = systemPathOfUtf8(path);

@@ -136,6 +136,10 @@ bool writeFileUtf8(const std::string& path, const std::string& content);
 // maps one); on false, errno tells why.
 bool syncFileUtf8(const std::string& path);
 
+// The status of the entry at the path (UTF-8 text, mapped as writeFileUtf8 maps one), a link's
+// own when it is one; false when there is none.
+bool statEntryUtf8(const std::string& path, struct stat& status);
+
 // Creates the folder and its missing parents; true when the folder exists afterwards.
 bool createDirectories(const std::wstring& path);
 

@@ -242,7 +242,9 @@ TEST(UnchangedReSave, EntriesHandedToASaveThatFailedVouchForNothing)
     // What a failed save was handed is not known to be in the folder: the writer compares again.
     const Saved again = save(*stored.loaded, stored.folder);
     EXPECT_EQ(again.marked.count(stored.loadsKey()), 0u);
-    // Once a save has ended well, the entries it was handed count.
+    // Once a save has ended well, the entries it was handed count. The project itself changed, so
+    // the save walks it rather than finding the folder as the last save left it.
+    stored.loaded->setModified();
     const Saved third = save(*stored.loaded, stored.folder);
     EXPECT_EQ(third.marked.count(stored.loadsKey()), again.code == 0 ? 1u : 0u);
 }
