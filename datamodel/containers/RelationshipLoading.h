@@ -149,16 +149,13 @@ int prepareRelatedObject(LoadContext& context, const std::string& idText, const 
         if (code != eOk) {
             return report(code, MessageTexts::cannotGetObject(idText));
         }
-        // A known class checks at its read that its JSON's own id names a file of the project; this
-        // object skips that check, so it is made here: otherwise it would take an id whose
-        // relationships were never read, and a save would write what names files it never copied.
-        LumarekUniqueId ownId;
-        if (predictedReadId(*created, *unknownJson, ownId) && ownId != unknownId) {
-            const Json::Value* ownJson = nullptr;
-            const int found = context.findObjectJson(ownId, ownJson);
-            if (found != eOk) {
-                return report(found, MessageTexts::cannotLoad(ownId.toString()));
-            }
+        // What is kept is written back under the id the object takes from its JSON: a JSON that names
+        // another object, or none, would give the kept data and relationships to an id whose files
+        // they are not (a fresh one, or another object's, whose file the next save replaces).
+        std::string ownText;
+        memberText(*unknownJson, "id", ownText);
+        if (dynamic_cast<const ExternalBase*>(created.get()) == nullptr && ownText != idText) {
+            return report(eErrorObjectFileNotFound, MessageTexts::objectFileHoldsAnother(idText, ownText));
         }
         const LumarekObject* keeper = created.get();
         created->setForwardData(context.keepJson(*unknownJson, nullptr, keeper));

@@ -146,6 +146,11 @@ std::string cannotGetObject(const std::string& id) { return "Cannot get object: 
 
 std::string cannotLoad(const std::string& id) { return "Cannot load " + id + ".json"; }
 
+std::string objectFileHoldsAnother(const std::string& id, const std::string& heldId)
+{
+    return "Cannot load " + id + ".json: it holds the object \"" + heldId + "\"";
+}
+
 std::string forwardMembersCheckFailed(const std::string& id) { return "Forward members check failed for " + id + ".json"; }
 
 std::string cannotLoadObject(const std::string& path) { return "Cannot load object: \"" + path + ".json\""; }

@@ -63,6 +63,8 @@ std::string emptyJsonPath();
 // Texts that carry the code of the operation that failed underneath.
 std::string cannotGetObject(const std::string& id);
 std::string cannotLoad(const std::string& id);
+// An entry's object JSON whose "id" is another (or none) than the entry's.
+std::string objectFileHoldsAnother(const std::string& id, const std::string& heldId);
 std::string forwardMembersCheckFailed(const std::string& id);
 std::string cannotLoadObject(const std::string& path); // the folder joined with the id
 std::string cannotSaveMember(const std::string& id);

@@ -192,6 +192,8 @@ TEST(CatalogueRelationshipLoading, AnUnknownClassIsNotedAndLoadedAsTheElementTyp
 // An entry whose object JSON holds another id than the entry's: the object would take that id,
 // whose own file the project lacks. A class this library lacks ends the load as a known one does,
 // instead of loading and then saving relationships that name files it never read.
+// (A class this library lacks also ends it when the other id's file is there, or the JSON has no id:
+// see AnUnknownClassWhoseJsonNamesAnotherObjectOrNoneEndsTheLoad.)
 TEST(CatalogueRelationshipLoading, AnObjectWhoseJsonHoldsAnotherIdEndsTheLoadForKnownAndUnknownClasses)
 {
     for (const char* type : {"ForceLoad", "WindLoad"}) {
@@ -204,8 +206,28 @@ TEST(CatalogueRelationshipLoading, AnObjectWhoseJsonHoldsAnotherIdEndsTheLoadFor
         EXPECT_EQ(Ka::Ldm::readObject(project.context, study, idOf(studyId), &project.log, project.options),
                   eErrorObjectFileNotFound)
             << type << "\n" << allMessages(project.log);
-        EXPECT_NE(allMessages(project.log).find(std::string("Cannot load ") + missingId + ".json"), std::string::npos)
-            << type << "\n" << allMessages(project.log);
+        EXPECT_NE(allMessages(project.log).find(missingId), std::string::npos) << type << "\n" << allMessages(project.log);
+    }
+}
+
+// The kept data of a class this library lacks is written back under the id its JSON gives: another
+// object's (whose file the next save would replace) or a fresh one would not be the entry's.
+TEST(CatalogueRelationshipLoading, AnUnknownClassWhoseJsonNamesAnotherObjectOrNoneEndsTheLoad)
+{
+    const std::string otherObject = std::string("{\"id\": \"") + forceId + "\", \"type\": \"WindLoad\", \"attributes\": {}}";
+    for (const std::string& json : {otherObject, std::string("{\"type\": \"WindLoad\", \"attributes\": {}}"),
+                                    std::string("{\"id\": \"\", \"type\": \"WindLoad\", \"attributes\": {}}")}) {
+        CachedProject project;
+        project.object(studyId, "ProblemDefinitionStudySimulation", "{}", loads({entry(windId, "WindLoad")}));
+        project.object(forceId, "ForceLoad");
+        project.context.jsonCache[windId] = parse(json);
+        ProblemDefinitionStudySimulation study;
+        EXPECT_EQ(Ka::Ldm::readObject(project.context, study, idOf(studyId), &project.log, project.options),
+                  eErrorObjectFileNotFound)
+            << json << "\n" << allMessages(project.log);
+        EXPECT_NE(allMessages(project.log).find(std::string("Cannot load ") + windId + ".json: it holds the object"),
+                  std::string::npos)
+            << json << "\n" << allMessages(project.log);
     }
 }
 
