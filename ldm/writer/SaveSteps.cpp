@@ -172,7 +172,7 @@ int JsonProjectWriter::finish(MessageLog* messages)
     // Nothing of this save is kept for the next one, also when it failed half way.
     forgetRecords();
     recent_.forgetSave();
-    saveRoots.clear();
+    pendingRemovals.forgetRoots();
     rootIds_.clear();
     typeNames_.clear();
     listing_ = nullptr;

@@ -145,7 +145,8 @@ bool JsonProjectWriter::holdsAsLastSaved(LumarekUniqueObject& root) const
 
 void JsonProjectWriter::rememberLastSave()
 {
-    auto* root = saveRoots.size() == 1 ? dynamic_cast<LumarekUniqueObject*>(saveRoots.front()) : nullptr;
+    const std::vector<LumarekObject*>& roots = pendingRemovals.roots();
+    auto* root = roots.size() == 1 ? dynamic_cast<LumarekUniqueObject*>(roots.front()) : nullptr;
     if (root == nullptr) {
         return;
     }
@@ -164,7 +165,7 @@ void JsonProjectWriter::rememberLastSave()
 int JsonProjectWriter::writeRoot(LumarekObject& root, MessageLog* messages, std::uint8_t dataFileFlag)
 {
     // A removal met from here on keeps the files of what this root and the earlier ones still reach.
-    saveRoots.push_back(&root);
+    pendingRemovals.addRoot(&root);
     auto* unique = dynamic_cast<LumarekUniqueObject*>(&root);
     if (unique != nullptr) {
         rootIds_.insert(unique->getId().toString());
@@ -182,7 +183,7 @@ int JsonProjectWriter::writeRoot(LumarekObject& root, MessageLog* messages, std:
     }
     // Text copies of binary data are written by the walk.
     const bool unchanged = guarded(messages, [&] {
-        return saveRoots.size() == 1 && unique != nullptr && dataFileFlag == 0 && pendingRemovals.empty() &&
+        return pendingRemovals.roots().size() == 1 && unique != nullptr && dataFileFlag == 0 && pendingRemovals.empty() &&
                        holdsAsLastSaved(*unique)
                    ? 1
                    : 0;
