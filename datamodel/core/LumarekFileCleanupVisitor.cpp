@@ -168,10 +168,7 @@ void queueRemovedObjectFiles(std::shared_ptr<LumarekObject> removed, const LoadO
     if (removed == nullptr) {
         return;
     }
-    std::shared_ptr<const std::unordered_set<std::string>> reached;
-    if (!context.saveRoots.empty()) {
-        reached = context.pendingRemovals.reachedFrom(context.saveRoots);
-    }
+    std::shared_ptr<const std::unordered_set<std::string>> reached = context.pendingRemovals.reachedFromRoots();
     context.pendingRemovals.add(std::move(removed), options, std::move(keptIds), std::move(reached),
                                 std::move(giveBack));
 }
@@ -185,14 +182,16 @@ void PendingRemovals::add(std::shared_ptr<LumarekObject> removed, const LoadOpti
         Entry{std::move(removed), options, std::move(keptIds), std::move(reachedFromRoots), std::move(giveBack)});
 }
 
-std::shared_ptr<const std::unordered_set<std::string>>
-PendingRemovals::reachedFrom(const std::vector<LumarekObject*>& roots)
+std::shared_ptr<const std::unordered_set<std::string>> PendingRemovals::reachedFromRoots()
 {
+    if (roots_.empty()) {
+        return nullptr;
+    }
     // A removal worked off under one root keeps what that root and the earlier ones reach, not what
     // a later root reaches: the set is taken again once there are more roots.
-    if (reached_ == nullptr || rootsWalked_ != roots.size()) {
-        reached_ = std::make_shared<const std::unordered_set<std::string>>(collectReachableIds(roots));
-        rootsWalked_ = roots.size();
+    if (reached_ == nullptr || rootsWalked_ != roots_.size()) {
+        reached_ = std::make_shared<const std::unordered_set<std::string>>(collectReachableIds(roots_));
+        rootsWalked_ = roots_.size();
     }
     return reached_;
 }

@@ -60,7 +60,7 @@ void deleteRemovedObjectFiles(LumarekObject* removed, const LoadOptions& options
 
 // As above, for a removal that a save works off: queued on the save's pending removals, deleted
 // once the save has written everything, in the save's folder; the files of what the save's roots
-// still reach stay as well (SaveContext::saveRoots, walked once per number of roots). giveBack puts
+// still reach stay as well (PendingRemovals::roots, walked once per number of roots). giveBack puts
 // the removal back into its container when the save fails.
 void queueRemovedObjectFiles(std::shared_ptr<LumarekObject> removed, const LoadOptions& options, SaveContext& context,
                              std::unordered_set<std::string> keptIds, std::function<void()> giveBack);

@@ -358,7 +358,7 @@ int LumarekUniqueObject::write(const PropertyDescriptor& descriptor, SaveContext
         context.relationshipLeftAsHeld(id, std::string());
     }
     if (needsSave(saveFlags) && mode == eSingleFile) {
-        context.writtenIdSet.append(context.writtenIds, id.toString());
+        context.writtenIds.add(id.toString());
     }
     // A file someone took out of the folder is written again, changed or not: the owners name it.
     // Only a save that hands over every entry can lay it out whole.

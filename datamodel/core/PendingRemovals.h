@@ -32,8 +32,14 @@ public:
     void giveBack();
     bool empty() const { return entries_.empty(); }
 
-    // What the first `roots` roots of the save reach, walked once per number of roots.
-    std::shared_ptr<const std::unordered_set<std::string>> reachedFrom(const std::vector<LumarekObject*>& roots);
+    // The objects the save starts from, when the writer names them. An object taken out of one
+    // container may still be held by another (a material of two studies): files of ids that the
+    // roots still reach are not deleted. None: each container judges by its own elements alone.
+    void addRoot(LumarekObject* root) { roots_.push_back(root); }
+    const std::vector<LumarekObject*>& roots() const { return roots_; }
+    void forgetRoots() { roots_.clear(); }
+    // What the roots named so far reach, walked once per number of roots; null when there are none.
+    std::shared_ptr<const std::unordered_set<std::string>> reachedFromRoots();
 
 private:
     struct Entry {
@@ -44,6 +50,7 @@ private:
         std::function<void()> giveBack;
     };
     std::vector<Entry> entries_;
+    std::vector<LumarekObject*> roots_;
     std::size_t rootsWalked_ = 0;
     std::shared_ptr<const std::unordered_set<std::string>> reached_;
 };

@@ -8,12 +8,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "datamodel/core/HashedSlots.h"
 #include "datamodel/core/LumarekJson.h"
 #include "datamodel/core/LumarekUniqueId.h"
 #include "datamodel/core/ObjectStates.h"
 #include "datamodel/core/PendingRemovals.h"
 #include "datamodel/core/SavedStates.h"
+#include "datamodel/core/WrittenIds.h"
 
 namespace LumarekDataModel {
 
@@ -21,35 +21,6 @@ class LumarekEnum;
 class LumarekObject;
 class LumarekUniqueObject;
 class MessageLog;
-
-// Which texts a list holds, kept by their places in the list: the texts are not copied again.
-class TextListIndex {
-public:
-    // Appends text to list unless the list holds it already; true when appended. A list changed
-    // by other hands is indexed again.
-    bool append(std::vector<std::string>& list, const std::string& text)
-    {
-        if (places_.size() != list.size()) {
-            places_.reset(list.size());
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                places_.add(std::hash<std::string>{}(list[i]), i + 1);
-            }
-        }
-        bool appended = false;
-        places_.findOrAdd(
-            std::hash<std::string>{}(text), [&](std::size_t place) { return list[place - 1] == text; },
-            [&]() {
-                list.push_back(text);
-                appended = true;
-                return list.size();
-            });
-        return appended;
-    }
-
-private:
-    // Places in the list counted from 1.
-    HashedSlots<std::size_t> places_;
-};
 
 // The project writer's side of a save. Objects hand over their property values, relationship
 // entries and data-file attributes by their ids, and ask for their object file; the writer owns the
@@ -118,16 +89,11 @@ public:
     // deep what it reaches nests before anything is written.
     std::size_t writeNesting = 0;
 
-    // The ids written into a single-file project, each once; filled by the objects themselves.
-    std::vector<std::string> writtenIds;
-    // Whether writtenIds holds an id, asked once per object.
-    TextListIndex writtenIdSet;
+    // The ids written into a single-file project.
+    WrittenIds writtenIds;
 
-    // The objects the save starts from, when the writer names them. An object taken out of one
-    // container may still be held by another (a material of two studies): files of ids that the
-    // roots still reach are not deleted. Empty: each container judges by its own elements alone.
-    std::vector<LumarekObject*> saveRoots;
-    // The removals met in this save: their files go only once the save has written everything.
+    // The removals met in this save: their files go only once the save has written everything. It
+    // holds the roots the writer names, whose reach keeps files.
     PendingRemovals pendingRemovals;
     // The objects this save marked saved, put back as they were should it fail.
     SavedStates savedStates;

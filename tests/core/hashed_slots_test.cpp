@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "datamodel/core/HashedSlots.h"
-#include "datamodel/core/SaveContext.h"
+#include "datamodel/core/WrittenIds.h"
 
 namespace {
 

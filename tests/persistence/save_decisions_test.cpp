@@ -351,7 +351,7 @@ TEST(SingleFileSave, AnIdIsListedOnce)
     const PropertyDescriptor none{};
     ASSERT_EQ(leaf.write(none, context, &log, 0, 0, LumarekUniqueId::Undefined(), nullptr), eOk);
     ASSERT_EQ(leaf.write(none, context, &log, 0, 0, LumarekUniqueId::Undefined(), nullptr), eOk);
-    EXPECT_EQ(context.writtenIds, std::vector<std::string>{leaf.getId().toString()});
+    EXPECT_EQ(context.writtenIds.ids(), std::vector<std::string>{leaf.getId().toString()});
 }
 
 } // namespace
