@@ -304,6 +304,20 @@ std::unique_ptr<ProjectSimulation> changedProject(const Prepared& prepared, std:
     return project;
 }
 
+// The folders prepared, the pristine folder placed as the work folder (a copy, or links), and the
+// project read from it and changed; null with failure set when a step fails.
+template <class PlaceWork>
+std::unique_ptr<ProjectSimulation> preparedChange(const SaveCase& saveCase, int objects, const std::string& workFolder,
+                                                  PlaceWork placeWork, Prepared& prepared, std::string& failure)
+{
+    failure = prepareFolders(saveCase, objects, workFolder, prepared);
+    if (!failure.empty()) {
+        return nullptr;
+    }
+    placeWork(prepared.pristine, prepared.work);
+    return changedProject(prepared, failure);
+}
+
 std::string operationText(const std::vector<Ks::OS::FileFaults::OperationRecord>& seen, std::uint64_t n)
 {
     if (n == 0 || n > seen.size()) {
@@ -321,15 +335,10 @@ WalkResult walkSave(const SaveCase& saveCase, FaultKind kind, int objects, const
     namespace Faults = Ks::OS::FileFaults;
     WalkResult result;
     result.table.title = saveCase.name() + ", N " + faultKindName(kind);
-    Prepared prepared;
-    result.setupFailure = prepareFolders(saveCase, objects, workFolder, prepared);
-    if (!result.setupFailure.empty()) {
-        return result;
-    }
-
     // The save unfaulted: its operations and the new state.
-    copyFolder(prepared.pristine, prepared.work);
-    std::unique_ptr<ProjectSimulation> project = changedProject(prepared, result.setupFailure);
+    Prepared prepared;
+    std::unique_ptr<ProjectSimulation> project =
+        preparedChange(saveCase, objects, workFolder, copyFolder, prepared, result.setupFailure);
     if (project == nullptr) {
         return result;
     }
@@ -489,15 +498,11 @@ KillResult killTrials(const SaveCase& saveCase, const KillSettings& settings, co
 {
     KillResult result;
     result.table.title = saveCase.name() + ", killed";
-    Prepared prepared;
-    result.setupFailure = prepareFolders(saveCase, settings.objects, workFolder, prepared);
-    if (!result.setupFailure.empty()) {
-        return result;
-    }
     // One changed project, read from the work folder, is saved by every child: each trial starts
     // from the same objects and the same folder.
-    linkFolder(prepared.pristine, prepared.work);
-    std::unique_ptr<ProjectSimulation> project = changedProject(prepared, result.setupFailure);
+    Prepared prepared;
+    std::unique_ptr<ProjectSimulation> project =
+        preparedChange(saveCase, settings.objects, workFolder, linkFolder, prepared, result.setupFailure);
     if (project == nullptr) {
         return result;
     }

@@ -173,20 +173,27 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+// A fresh name beside the target, in the form the sweep of leftovers knows: ".<name>.XXXXXX".
+std::string temporaryNameBeside(const std::string& folder, const std::string& name)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string temporary = folder + "." + name + ".";
+    std::uint64_t bits = random();
+    for (int i = 0; i < 6; ++i) {
+        temporary += kLetters[bits % (sizeof kLetters - 1)];
+        bits /= sizeof kLetters - 1;
+    }
+    return temporary;
+}
+
 // Creates a file of a fresh name beside the target; O_EXCL refuses a name that is taken. The
 // kernel applies the umask to 0666 itself, as for any file the process creates: changing the
 // process's umask to read it would let another thread create files without it meanwhile.
 int createTemporaryBeside(const std::string& folder, const std::string& name, std::string& temporary)
 {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder + "." + name + ".";
-        std::uint64_t bits = random();
-        for (int i = 0; i < 6; ++i) {
-            temporary += kLetters[bits % (sizeof kLetters - 1)];
-            bits /= sizeof kLetters - 1;
-        }
+        temporary = temporaryNameBeside(folder, name);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
@@ -237,15 +244,8 @@ bool replaceThroughNamedFile(const std::string& target, const std::string& folde
 bool linkUnderTemporaryName(const std::string& source, const std::string& folder, const std::string& name,
                             std::string& temporary)
 {
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder + "." + name + ".";
-        std::uint64_t bits = random();
-        for (int i = 0; i < 6; ++i) {
-            temporary += kLetters[bits % (sizeof kLetters - 1)];
-            bits /= sizeof kLetters - 1;
-        }
+        temporary = temporaryNameBeside(folder, name);
         if (!admit(Operation::eLink, temporary)) {
             return false;
         }

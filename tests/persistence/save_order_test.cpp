@@ -36,12 +36,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace Faults = Ks::OS::FileFaults;
 using namespace LumarekDataModel;
+using PersistenceFixtures::FaultsOff;
 using PersistenceFixtures::parseJson;
 
-// Turns the fault control off however a test ends.
-struct FaultsOff {
-    ~FaultsOff() { Faults::reset(); }
-};
 
 std::set<std::string> namesIn(const std::string& folder)
 {

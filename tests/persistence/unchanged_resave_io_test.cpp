@@ -25,11 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace Faults = Ks::OS::FileFaults;
 using namespace LumarekDataModel;
+using PersistenceFixtures::FaultsOff;
 using PersistenceFixtures::parseJson;
 
-struct FaultsOff {
-    ~FaultsOff() { Faults::reset(); }
-};
 
 // A study with loads (whose direction is an embedded member), a material whose parts hang on
 // pointers, and pointers left empty.

@@ -24,9 +24,15 @@
 #include "datamodel/core/MessageLog.h"
 #include "datamodel/core/SaveContext.h"
 #include "datamodel/enums/LumarekEnums.h"
+#include "platform/os/FileFaults.h"
 #include "tests/core/TestObjectClass.h"
 
 namespace PersistenceFixtures {
+
+// Turns the file-fault control off however a test ends.
+struct FaultsOff {
+    ~FaultsOff() { Ks::OS::FileFaults::reset(); }
+};
 
 using namespace LumarekDataModel;
 
