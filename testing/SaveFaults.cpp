@@ -93,7 +93,10 @@ std::string Verdict::text() const
     return text;
 }
 
-Verdict checkOldOrNew(const FolderState& after, const FolderState& before, const FolderState& changed)
+namespace {
+
+// Whether the folder loaded, with its code and the problems of its write-back as violations.
+Verdict loadVerdict(const FolderState& after)
 {
     Verdict verdict;
     verdict.loads = after.code == 0;
@@ -102,6 +105,17 @@ Verdict checkOldOrNew(const FolderState& after, const FolderState& before, const
         return verdict;
     }
     verdict.violations = after.problems;
+    return verdict;
+}
+
+} // namespace
+
+Verdict checkOldOrNew(const FolderState& after, const FolderState& before, const FolderState& changed)
+{
+    Verdict verdict = loadVerdict(after);
+    if (!verdict.loads) {
+        return verdict;
+    }
     for (const auto& file : after.files) {
         const auto old = before.files.find(file.first);
         const auto now = changed.files.find(file.first);
@@ -121,13 +135,10 @@ Verdict checkOldOrNew(const FolderState& after, const FolderState& before, const
 
 Verdict checkNew(const FolderState& after, const FolderState& changed)
 {
-    Verdict verdict;
-    verdict.loads = after.code == 0;
+    Verdict verdict = loadVerdict(after);
     if (!verdict.loads) {
-        verdict.violations.push_back("code " + std::to_string(after.code) + ": " + after.messages);
         return verdict;
     }
-    verdict.violations = after.problems;
     for (const auto& file : changed.files) {
         const auto found = after.files.find(file.first);
         if (found == after.files.end()) {

@@ -60,6 +60,18 @@ Counter& counter()
     return instance;
 }
 
+// The most bytes the JSON library's own parse of the file holds at once.
+std::size_t documentPeak(const std::string& path)
+{
+    return counter().peakOf([&] {
+        const std::string text = readAll(path);
+        Json::Value document;
+        std::string errors;
+        const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+        ASSERT_TRUE(reader->parse(text.data(), text.data() + text.size(), &document, &errors)) << errors;
+    });
+}
+
 std::string numbersFile(const std::string& element, int count)
 {
     std::string text = R"({"data": [)";
@@ -83,13 +95,7 @@ TEST_P(NumbersOnlyProjectFile, TakesLittleMoreThanTheJsonLibrarysOwnDocument)
     scratch.write("project.json", row.text);
     const std::string path = (scratch.project() / "project.json").string();
 
-    const std::size_t theirs = counter().peakOf([&] {
-        const std::string text = readAll(path);
-        Json::Value document;
-        std::string errors;
-        const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-        ASSERT_TRUE(reader->parse(text.data(), text.data() + text.size(), &document, &errors)) << errors;
-    });
+    const std::size_t theirs = documentPeak(path);
     const std::size_t ours = counter().peakOf([&] {
         LoadContext context;
         EXPECT_EQ(Ka::Ldm::createLoadContext(scratch.project().string(), eSingleFile, context), eOk);
@@ -147,13 +153,7 @@ TEST_P(ObjectKeepingItsJson, LoadsInLittleMoreThanTheJsonLibrarysOwnDocument)
     const std::string file = row.mode == eSingleFile ? "project.json" : std::string(kRoot) + ".json";
     const std::string path = (scratch.project() / file).string();
 
-    const std::size_t theirs = counter().peakOf([&] {
-        const std::string text = readAll(path);
-        Json::Value document;
-        std::string errors;
-        const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-        ASSERT_TRUE(reader->parse(text.data(), text.data() + text.size(), &document, &errors)) << errors;
-    });
+    const std::size_t theirs = documentPeak(path);
     int code = eErrorCannotLoad;
     Json::ArrayIndex valueSize = 0;
     const std::size_t ours = counter().peakOf([&] {

@@ -28,7 +28,6 @@ using namespace LumarekDataModel;
 using PersistenceFixtures::FaultsOff;
 using PersistenceFixtures::parseJson;
 
-
 // A study with loads (whose direction is an embedded member), a material whose parts hang on
 // pointers, and pointers left empty.
 std::unique_ptr<Project> makeProject()
