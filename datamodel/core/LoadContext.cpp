@@ -129,10 +129,12 @@ Json::CharReader& jsonReader()
     return *reader;
 }
 
-// A part worth sharing rather than copying: a share costs a few hundred bytes of its own.
+// A part worth sharing rather than copying. A share costs about two hundred bytes of its own
+// and keeps only the part once the context goes; a copy of an object or array of two or more
+// values costs that much already, a heap block for each member and each text.
 bool isLargeJson(const Json::Value& value)
 {
-    constexpr Json::ArrayIndex kSharedFromElements = 16;
+    constexpr Json::ArrayIndex kSharedFromElements = 2;
     constexpr std::size_t kSharedFromBytes = 256;
     if (value.isArray() || value.isObject()) {
         return value.size() >= kSharedFromElements;

@@ -36,6 +36,7 @@ LumarekJson LumarekJson::sharedPart(std::shared_ptr<SharedJson> shared, const Js
         }
         return json;
     }
+    shared->keep(part);
     json.value_ = const_cast<Json::Value*>(part);
     json.shared_ = std::move(shared);
     return json;
@@ -96,7 +97,7 @@ Json::Value* LumarekJson::getValue() const
         return value_;
     }
     // Only this object's members share the value once the context is gone: changed in place.
-    return value_ != nullptr ? value_ : &shared_->ownRoot();
+    return shared_->ownValueOf(value_);
 }
 
 bool LumarekJson::isNull() const { return value().isNull(); }

@@ -57,7 +57,7 @@ private:
     struct View {};
     LumarekJson(const Json::Value& value, View);
 
-    const Json::Value& sharedValue() const { return value_ != nullptr ? *value_ : shared_->root(); }
+    const Json::Value& sharedValue() const { return shared_->valueOf(value_); }
     bool isView() const { return shared_ == nullptr && value_ != &owned_; }
     void takeOwnCopy(const Json::Value& value) const;
 

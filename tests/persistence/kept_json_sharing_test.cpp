@@ -102,14 +102,15 @@ TEST(KeptJsonSharing, TwoObjectsReadFromOneEntryEachHaveTheirOwnValue)
     EXPECT_EQ(first.forwardData.value(), itemJson(100, true));
 }
 
-// Small values and JSON that is no entry of the cache are copied as before.
-TEST(KeptJsonSharing, SmallMembersAndJsonOutsideTheCacheAreCopied)
+// A value of one element and JSON that is no entry of the cache are copied: a share would cost
+// more than the copy.
+TEST(KeptJsonSharing, OneValueMembersAndJsonOutsideTheCacheAreCopied)
 {
-    LoadContext context = contextWith(itemJson(3, false));
+    LoadContext context = contextWith(itemJson(1, false));
     ApplicationDataItem item;
     read(context, item);
     EXPECT_FALSE(item.Value.isShared());
-    EXPECT_EQ(item.Value.value(), numbers(3));
+    EXPECT_EQ(item.Value.value(), numbers(1));
 
     const Json::Value outside = itemJson(100, true);
     ApplicationDataItem fromOutside;
@@ -119,6 +120,29 @@ TEST(KeptJsonSharing, SmallMembersAndJsonOutsideTheCacheAreCopied)
     EXPECT_FALSE(fromOutside.Value.isShared());
     EXPECT_FALSE(fromOutside.forwardData.isShared());
     EXPECT_EQ(fromOutside.Value.value(), numbers(100));
+}
+
+// The one part an object keeps of an entry is all that stays of it once the context goes; it is
+// then the object's own, changed in place, and what it reads is what was read.
+TEST(KeptJsonSharing, ASmallMemberKeptAloneMovesOutOfTheCacheWhenTheContextGoes)
+{
+    ApplicationDataItem item;
+    {
+        LoadContext context = contextWith(itemJson(3, false));
+        read(context, item);
+        ASSERT_TRUE(item.Value.isShared());
+        EXPECT_EQ(&item.Value.value(), &cachedValue(context));
+        EXPECT_FALSE(item.forwardData.isShared());
+    }
+    EXPECT_EQ(item.Value.value(), numbers(3));
+    Json::Value* inPlace = item.Value.getValue();
+    EXPECT_EQ(inPlace, &item.Value.value());
+    inPlace->append(3);
+    EXPECT_EQ(item.Value.value(), numbers(4));
+
+    const LumarekJson copy(item.Value);
+    EXPECT_FALSE(copy.isShared());
+    EXPECT_EQ(copy.value(), numbers(4));
 }
 
 TEST(KeptJsonSharing, WhatIsSharedOutlivesTheContextMovedOrAssignedOver)
@@ -172,16 +196,19 @@ std::string savedAgain(const TempFolder& from, const TempFolder& to, bool contex
 
 TEST(KeptJsonSharing, ASaveWritesWhatWasKeptWhetherTheContextIsThereOrGone)
 {
-    TempFolder from;
-    Json::Value project;
-    project["data"].append(itemJson(100, true));
-    from.write("project.json", project.toStyledString());
-    TempFolder kept;
-    TempFolder gone;
-    const std::string withContext = savedAgain(from, kept, true);
-    EXPECT_NE(withContext.find("from a newer version"), std::string::npos) << withContext;
-    EXPECT_NE(withContext.find("99"), std::string::npos) << withContext;
-    EXPECT_EQ(savedAgain(from, gone, false), withContext);
+    // The whole entry kept with a member, and a member kept alone.
+    for (const bool newer : {true, false}) {
+        TempFolder from;
+        Json::Value project;
+        project["data"].append(itemJson(100, newer));
+        from.write("project.json", project.toStyledString());
+        TempFolder kept;
+        TempFolder gone;
+        const std::string withContext = savedAgain(from, kept, true);
+        EXPECT_EQ(withContext.find("from a newer version") != std::string::npos, newer) << withContext;
+        EXPECT_NE(withContext.find("99"), std::string::npos) << withContext;
+        EXPECT_EQ(savedAgain(from, gone, false), withContext) << "newer " << newer;
+    }
 }
 
 } // namespace
