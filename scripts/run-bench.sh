@@ -15,7 +15,12 @@ echo "== writing"
 echo "== a project shaped like a real one"
 "$build/bench/realistic_project_benchmark" "${sizes[@]}"
 echo "== the order of a save in place"
-"$build/bench/save_order_benchmark" "${sizes[@]}"
+# At most 30,000 objects: each run copies the stored folder afresh, and on ext4 every new file of
+# the save after 100,000 files were just deleted walks the inodes those left (about 50 s a save on
+# both sides, some ten minutes for the row), which says more about the copy than the order.
+order_sizes=()
+for n in "${sizes[@]}"; do order_sizes+=($((n > 30000 ? 30000 : n))); done
+"$build/bench/save_order_benchmark" $(printf '%s\n' "${order_sizes[@]}" | sort -un)
 echo "== peak memory"
 "$build/bench/load_memory_benchmark" "${sizes[@]}"
 echo "== upload archive"
