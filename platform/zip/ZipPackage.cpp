@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -565,10 +566,37 @@ private:
     zip_uint64_t position_ = 0;
 };
 
+// libzip 1.7 works out on its first zip_open_from_source which commands a source needs for reading
+// and which for writing, and keeps them in two statics it sets one after the other with no lock. A
+// thread opening in between finds the write set unset, takes its source for read-only and refuses
+// to create the archive ("Read-only archive"). One read-only open of an empty archive in memory sets
+// both before any archive is written.
+void setUpLibzipOpen()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* empty = zip_source_buffer_create(nullptr, 0, 0, &error);
+        zip* archive = empty == nullptr ? nullptr : zip_open_from_source(empty, ZIP_RDONLY, &error);
+        if (archive != nullptr) {
+            zip_discard(archive);
+        } else if (empty != nullptr) {
+            zip_source_free(empty);
+        }
+        zip_error_fini(&error);
+    });
+}
+
+// Done while the library loads, before any thread of the host can reach it.
+[[maybe_unused]] const bool gLibzipOpenSetUp = (setUpLibzipOpen(), true);
+
 // As zip_open creating (or truncating) the archive at `path`, its writes buffered; null, with libzip's
 // error code in `code`, when it cannot.
 zip* openBuffered(const std::string& path, int& code)
 {
+    // Again here for an archive created while the libraries are still loading.
+    setUpLibzipOpen();
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* file = zip_source_file_create(path.c_str(), 0, -1, &error);
