@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include <boost/filesystem/operations.hpp>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/os/TextEncoding.h"
@@ -146,6 +147,9 @@ TEST_F(PipelineConcurrencyTest, ControllersUploadAtOnceWhileTheSessionIsCleaned)
 
     EXPECT_EQ(service->callCount(ServiceCall::eCreateModels), static_cast<std::size_t>(kControllers * kUploadsEach));
     EXPECT_EQ(uploaded.load(), kControllers * kUploadsEach);
+    // A model refused after a clean-up is the only failure; an upload's own failure names its cause.
+    EXPECT_THAT(errorLines(),
+                ::testing::Each(::testing::Eq("MorvaneManager: unknown model requested when posting job")));
     for (const auto& call : service->calls(ServiceCall::eCreateModels)) {
         ASSERT_EQ(call.files.size(), 1u);
         EXPECT_EQ(call.files[0].substr(call.files[0].size() - 4), L".zip");
