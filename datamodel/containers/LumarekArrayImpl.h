@@ -117,14 +117,19 @@ std::string LumarekArray<T>::toJsonText(int level) const
         return "[]";
     }
     const std::string indent = makeIndent(level + 2);
+    // Appended piece by piece: a large array makes no text per element beyond its own.
+    const std::string beforeElement = "\n" + indent + "\t";
     std::string text = "[";
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) {
-            text += ",";
+            text += ',';
         }
-        text += "\n" + indent + "\t" + detail::arrayElementText(values[i]);
+        text += beforeElement;
+        text += detail::arrayElementText(values[i]);
     }
-    text += "\n" + indent + "]";
+    text += '\n';
+    text += indent;
+    text += ']';
     return text;
 }
 
