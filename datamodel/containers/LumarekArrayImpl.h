@@ -3,6 +3,7 @@
 // The member functions of LumarekArray<T>. Included only by the translation units that instantiate
 // the template for one element type.
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -125,7 +126,13 @@ std::string LumarekArray<T>::toJsonText(int level) const
             text += ',';
         }
         text += beforeElement;
-        text += detail::arrayElementText(values[i]);
+        if constexpr (std::is_integral<T>::value && std::is_signed<T>::value) {
+            // The digits std::to_string gives, without a text of their own.
+            char digits[24];
+            text.append(digits, std::to_chars(digits, digits + sizeof digits, values[i]).ptr);
+        } else {
+            text += detail::arrayElementText(values[i]);
+        }
     }
     text += '\n';
     text += indent;

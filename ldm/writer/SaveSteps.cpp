@@ -179,6 +179,8 @@ int JsonProjectWriter::finish(MessageLog* messages)
     held_.reset();
     heldDeferred_ = false;
     unchangedRoot_ = nullptr;
+    lastSave_.reset();
+    lastSaveEscaped_ = nullptr;
     began_ = false;
     return code;
 }
@@ -235,6 +237,12 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
                     syncBeforeRoots_, linkAfterNamed_);
     queueFiles(layout, files);
     const std::unique_ptr<WorkerThreads> releaser = releaseRecordsAside();
+    // Taken while the helpers write, not after every file.
+    try {
+        lastSave_ = lastSaveOfRoot();
+    } catch (...) {
+        lastSaveEscaped_ = std::current_exception();
+    }
     files.finish();
     return reportSave(files, messages);
 }
