@@ -66,6 +66,8 @@ int JsonProjectWriter::beginSave(MessageLog* messages)
     });
     outcome_ = std::make_shared<bool>(false);
     rootFailed_ = false;
+    // What the folders were when an earlier save asked is not what they are now.
+    folderMemo = SamePathMemo();
     // Taken now: what the listing shows is what the folder held when the save began.
     listing_ = mode_ == eFilePerObject ? held_->folderListing() : nullptr;
     sweepTemporaries();
