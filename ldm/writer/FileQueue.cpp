@@ -108,7 +108,7 @@ namespace {
 
 // The files written ahead of their link at once, each an open descriptor: enough to keep the
 // threads busy behind the links of a chain of owners.
-constexpr std::size_t kMostUnplaced = 64;
+constexpr std::size_t kMostUnplaced = 16;
 constexpr std::size_t kNotWaiting = static_cast<std::size_t>(-1);
 
 } // namespace
