@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "datamodel/core/LoadContext.h"
 #include "datamodel/core/LumarekObject.h"
 #include "datamodel/core/SaveContext.h"
+#include "datamodel/core/SaveMemo.h"
 #include "ldm/writer/StoredRelationships.h"
 #include "ldm/writer/WriterRecords.h"
 
@@ -141,8 +143,11 @@ private:
     // Whether the folder holds what the root's last save left there (the same project file; each
     // object's file), and nothing it wrote has changed since.
     bool holdsAsLastSaved(LumarekDataModel::LumarekUniqueObject& root) const;
-    // After a save of one root that ended well: what tells the next save of it that the folder
-    // still holds what was written now.
+    // What tells the next save of the one root that the folder still holds what this save writes:
+    // taken once the walk is done, while the files are being written (nothing changes the objects
+    // then); null for a save of several roots or of none.
+    std::unique_ptr<LumarekDataModel::SaveMemo::LastSave> lastSaveOfRoot() const;
+    // After a save of one root that ended well: keeps what lastSaveOfRoot took with the root.
     void rememberLastSave();
 
     // What the folder held and the merge with it (StoredRelationships.cpp).
@@ -196,6 +201,9 @@ private:
     // whether a regular file itself); null when the folder cannot be listed.
     const std::unordered_map<std::string, bool>* listing_ = nullptr;
     std::vector<std::string> writtenFiles_;
+    // What lastSaveOfRoot took during the save, or what escaped it.
+    std::unique_ptr<LumarekDataModel::SaveMemo::LastSave> lastSave_;
+    std::exception_ptr lastSaveEscaped_;
     // Set once the save has ended; what the objects recorded from it counts only when true.
     std::shared_ptr<bool> outcome_;
     bool rootFailed_ = false;

@@ -3,6 +3,7 @@
 // The member functions of LumarekArray<T>. Included only by the translation units that instantiate
 // the template for one element type.
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -117,14 +118,25 @@ std::string LumarekArray<T>::toJsonText(int level) const
         return "[]";
     }
     const std::string indent = makeIndent(level + 2);
+    // Appended piece by piece: a large array makes no text per element beyond its own.
+    const std::string beforeElement = "\n" + indent + "\t";
     std::string text = "[";
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) {
-            text += ",";
+            text += ',';
         }
-        text += "\n" + indent + "\t" + detail::arrayElementText(values[i]);
+        text += beforeElement;
+        if constexpr (std::is_integral<T>::value && std::is_signed<T>::value) {
+            // The digits std::to_string gives, without a text of their own.
+            char digits[24];
+            text.append(digits, std::to_chars(digits, digits + sizeof digits, values[i]).ptr);
+        } else {
+            text += detail::arrayElementText(values[i]);
+        }
     }
-    text += "\n" + indent + "]";
+    text += '\n';
+    text += indent;
+    text += ']';
     return text;
 }
 

@@ -127,7 +127,7 @@ void ExternalBase::loadFileEntry(LoadContext& context, const LumarekUniqueId& ow
 
 bool ExternalBase::beginWrite(std::uint32_t saveFlags, SaveContext& context)
 {
-    if (!mustWriteFile(saveFlags, context.getFolder(), context.getStorageMode())) {
+    if (!mustWriteFile(saveFlags, context.getFolder(), context.getStorageMode(), &context.folderMemo)) {
         return false;
     }
     context.savedStates.remember(*this, context.getFolder());

@@ -65,6 +65,17 @@ bool isSamePath(const std::string& a, const std::string& b)
         || (isRepresentablePath(a) && isRepresentablePath(b) && Ks::OS::isSameFile(utf8ToWide(a), utf8ToWide(b)));
 }
 
+bool SamePathMemo::isSamePath(const std::string& folder, const std::string& target)
+{
+    if (!known_ || folder != folder_ || target != target_) {
+        same_ = LumarekDataModel::isSamePath(folder, target);
+        folder_ = folder;
+        target_ = target;
+        known_ = true;
+    }
+    return same_;
+}
+
 namespace {
 
 // The name of the path when the path stands directly in the folder (by text); false otherwise.

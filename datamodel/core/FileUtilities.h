@@ -26,6 +26,20 @@ bool isSameFolderText(const std::string& a, const std::string& b);
 
 // True for equal texts, or when both name one existing entry.
 bool isSamePath(const std::string& a, const std::string& b);
+
+// isSamePath of a folder and a save's target, asked of the system once per pair of texts: the
+// objects of a project share a few folders, and a save asks for each of them. Made anew for each
+// save.
+class SamePathMemo {
+public:
+    bool isSamePath(const std::string& folder, const std::string& target);
+
+private:
+    std::string folder_;
+    std::string target_;
+    bool known_ = false;
+    bool same_ = false;
+};
 // True when the path is one of the folder's own regular files: directly in the folder (by text),
 // and a regular file itself, not a link to one. Nothing else is taken as a file of the folder.
 bool isRegularFileInFolder(const std::string& path, const std::string& folder);

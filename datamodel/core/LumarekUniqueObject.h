@@ -9,6 +9,7 @@
 
 namespace LumarekDataModel {
 
+class SamePathMemo;
 struct SaveMemo;
 
 // Holds an object's SaveMemo, made on first use. A copy of the object starts without one: what a
@@ -53,8 +54,10 @@ public:
     // Reading engine: fills externalData from the "ExternalData" group of the attributes.
     int readExternalData(const LumarekJson& json);
     // Writing engine: whether the object's own file has to be written in this save. Ensures a
-    // trailing separator on the stored folder when it compares folders.
-    bool mustWriteFile(std::uint32_t saveFlags, const std::string& targetFolder, EStorageMode mode);
+    // trailing separator on the stored folder when it compares folders; memo, when given, asks
+    // the system about the folders for the save.
+    bool mustWriteFile(std::uint32_t saveFlags, const std::string& targetFolder, EStorageMode mode,
+                       SamePathMemo* memo = nullptr);
 
     LumarekUniqueId id;
     // While a guard lives, the next unique object made on this thread takes the guard's id instead

@@ -362,7 +362,7 @@ int LumarekUniqueObject::write(const PropertyDescriptor& descriptor, SaveContext
     }
     // A file someone took out of the folder is written again, changed or not: the owners name it.
     // Only a save that hands over every entry can lay it out whole.
-    const bool mustWrite = mustWriteFile(saveFlags, context.getFolder(), mode) ||
+    const bool mustWrite = mustWriteFile(saveFlags, context.getFolder(), mode, &context.folderMemo) ||
                            (mode == eFilePerObject && needsSave(saveFlags) && context.heldNoFileOf(id));
     context.beginObjectValues(id, mustWrite);
     const int code = writeProperties(context, getPropertyTable(), messages, &indentLevel, saveFlags, dataFileFlag);
@@ -378,14 +378,16 @@ int LumarekUniqueObject::write(const PropertyDescriptor& descriptor, SaveContext
     return LumarekObject::write(descriptor, context, messages, indentLevel, saveFlags, ownerId, dataFileFlag);
 }
 
-bool LumarekUniqueObject::mustWriteFile(std::uint32_t saveFlags, const std::string& targetFolder, EStorageMode mode)
+bool LumarekUniqueObject::mustWriteFile(std::uint32_t saveFlags, const std::string& targetFolder, EStorageMode mode,
+                                        SamePathMemo* memo)
 {
     if (mode == eSingleFile || isModified() || isNew() || convertedOnLoad) {
         return true;
     }
     if ((saveFlags & eSaveCheckFolder) != 0) {
         ensureTrailingSeparator(folder, 0);
-        if (!isSameFolderText(folder, targetFolder) && !isSamePath(folder, targetFolder)) {
+        if (!isSameFolderText(folder, targetFolder) &&
+            !(memo != nullptr ? memo->isSamePath(folder, targetFolder) : isSamePath(folder, targetFolder))) {
             return true;
         }
     }

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "datamodel/core/FileUtilities.h"
 #include "datamodel/core/LumarekJson.h"
 #include "datamodel/core/LumarekUniqueId.h"
 #include "datamodel/core/ObjectStates.h"
@@ -97,6 +98,8 @@ public:
     PendingRemovals pendingRemovals;
     // The objects this save marked saved, put back as they were should it fail.
     SavedStates savedStates;
+    // Whether the folders the objects were saved into are the target on disk.
+    SamePathMemo folderMemo;
 };
 
 } // namespace LumarekDataModel

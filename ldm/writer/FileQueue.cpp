@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "datamodel/core/FileUtilities.h"
 #include "platform/os/FileSystem.h"
@@ -44,7 +45,7 @@ std::uint32_t FileQueue::add(std::string name, std::string text, const std::vect
             }
         }
         files_.push_back(File{std::move(name), std::move(text), after, kind, namesBegin,
-                              static_cast<std::uint32_t>(names_.size()) - namesBegin, State::eWaiting, 0});
+                              static_cast<std::uint32_t>(names_.size()) - namesBegin, State::eWaiting, 0, nullptr});
     }
     ready_.notify_all();
     return index;
@@ -93,38 +94,53 @@ void FileQueue::close(bool stop)
     }
     ready_.notify_all();
     helpers_.join();
+    // What a stopped save wrote ahead is never linked: its descriptors go now.
+    for (const std::vector<std::uint32_t>* unlinked : {&parked_, &linkable_}) {
+        for (const std::uint32_t index : *unlinked) {
+            files_[index].unplaced.reset();
+        }
+    }
+    parked_.clear();
+    linkable_.clear();
 }
+
+namespace {
+
+// The files written ahead of their link at once, each an open descriptor: enough to keep the
+// threads busy behind the links of a chain of owners.
+constexpr std::size_t kMostUnplaced = 16;
+constexpr std::size_t kNotWaiting = static_cast<std::size_t>(-1);
+
+} // namespace
 
 // A file waits only on files before it, which are taken before it: the lowest file not linked
 // never waits, so the save goes on.
 void FileQueue::work() noexcept
 {
+    // The file this thread took to wait on, when no more could be written ahead.
+    std::size_t waiting = kNotWaiting;
     try {
         for (;;) {
             File* file = nullptr;
+            std::size_t index = 0;
+            Step step = Step::eWrite;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                ready_.wait(lock, [&] { return stopped_ || closed_ || next_ < files_.size(); });
-                if (stopped_ || next_ >= files_.size()) {
+                if (!take(index, step, waiting, lock)) {
                     return;
                 }
-                file = &files_[next_++];
-                ready_.wait(lock, [&] { return stopped_ || (linkedPrefix_ >= file->after && namedAreLinked(*file)); });
-                if (stopped_) {
-                    return;
-                }
+                file = &files_[index];
             }
-            const bool ok = writeOne(*file);
-            const int error = ok ? 0 : errno;
-            std::lock_guard<std::mutex> lock(mutex_);
-            file->state = ok ? State::eLinked : State::eFailed;
-            file->error = error;
-            file->text = std::string();
-            stopped_ = stopped_ || !ok;
-            while (linkedPrefix_ < files_.size() && files_[linkedPrefix_].state == State::eLinked) {
-                ++linkedPrefix_;
+            bool ok = false;
+            if (step == Step::eWrite) {
+                ok = writeOne(*file);
+            } else if (step == Step::eWriteUnnamed) {
+                file->unplaced = std::make_unique<Ks::OS::UnplacedFile>();
+                ok = file->unplaced->write(joinPath(folder_, file->name), file->text);
+            } else {
+                ok = file->unplaced->place() && (!sync_ || Ks::OS::syncFileUtf8(joinPath(folder_, file->name)));
             }
-            ready_.notify_all();
+            noteDone(index, step, ok, ok ? 0 : errno);
         }
     } catch (...) {
         // Only the first escape is kept; the other threads stop at their next file.
@@ -135,6 +151,88 @@ void FileQueue::work() noexcept
         stopped_ = true;
         ready_.notify_all();
     }
+}
+
+// Links of files written ahead come first: they free a descriptor and may free files waiting on
+// them. A root is never written ahead: it is written after every file before it is linked.
+bool FileQueue::take(std::size_t& index, Step& step, std::size_t& waiting, std::unique_lock<std::mutex>& lock)
+{
+    for (;;) {
+        if (stopped_) {
+            return false;
+        }
+        if (!linkable_.empty()) {
+            index = linkable_.back();
+            linkable_.pop_back();
+            step = Step::eLink;
+            return true;
+        }
+        if (waiting != kNotWaiting) {
+            if (isLinkable(files_[waiting])) {
+                index = std::exchange(waiting, kNotWaiting);
+                step = Step::eWrite;
+                return true;
+            }
+        } else if (next_ < files_.size()) {
+            index = next_++;
+            const File& file = files_[index];
+            if (isLinkable(file)) {
+                step = Step::eWrite;
+                return true;
+            }
+            if (file.kind != Kind::eRoot && unplacedCount_ < kMostUnplaced) {
+                ++unplacedCount_;
+                step = Step::eWriteUnnamed;
+                return true;
+            }
+            waiting = index;
+            continue;
+        } else if (closed_) {
+            return false;
+        }
+        ready_.wait(lock);
+    }
+}
+
+void FileQueue::noteDone(std::size_t index, Step step, bool ok, int error)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        File& file = files_[index];
+        if (step != Step::eLink) {
+            file.text = std::string();
+        }
+        if (!ok) {
+            file.state = State::eFailed;
+            file.error = error;
+            stopped_ = true;
+        } else if (step == Step::eWriteUnnamed) {
+            (isLinkable(file) ? linkable_ : parked_).push_back(static_cast<std::uint32_t>(index));
+        } else {
+            file.state = State::eLinked;
+            if (step == Step::eLink) {
+                --unplacedCount_;
+            }
+            while (linkedPrefix_ < files_.size() && files_[linkedPrefix_].state == State::eLinked) {
+                ++linkedPrefix_;
+            }
+            for (std::size_t p = 0; p < parked_.size();) {
+                if (isLinkable(files_[parked_[p]])) {
+                    linkable_.push_back(parked_[p]);
+                    parked_[p] = parked_.back();
+                    parked_.pop_back();
+                } else {
+                    ++p;
+                }
+            }
+        }
+    }
+    ready_.notify_all();
+}
+
+bool FileQueue::isLinkable(const File& file) const
+{
+    return linkedPrefix_ >= file.after && namedAreLinked(file);
 }
 
 bool FileQueue::namedAreLinked(const File& file) const

@@ -5,19 +5,22 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "datamodel/core/WorkerThreads.h"
+#include "platform/os/FileSystem.h"
 
 namespace Ka::Ldm::JsonWriting {
 
 // The files of a save, written by a few threads while later ones are still being laid out. A file
-// waits until every file before it that it names is linked (children are queued before their
+// is linked only once every file before it that it names is linked (children are queued before their
 // owners), so each state of the folder on the way loads; the first failed write stops the save, and no
-// file that waits on it is written. The lock is held only to hand a file over or to note how it
-// went, never while a file is written.
+// file that waits on it is linked. A file whose names are not linked yet is written unnamed
+// meanwhile, so a thread does not sit idle behind a link. The lock is held only to hand a file over
+// or to note how it went, never while a file is written.
 class FileQueue {
 public:
     FileQueue(const std::string& folder, std::size_t expectedFiles, bool sync, bool ordered);
@@ -57,14 +60,23 @@ private:
         std::uint32_t namesSize;
         State state;
         int error;
+        // Written unnamed while what it names was not linked yet; linked once it is.
+        std::unique_ptr<Ks::OS::UnplacedFile> unplaced;
     };
+    // What a thread does with the file it took: write and link it, write it unnamed to be linked
+    // later, or link the one written so.
+    enum class Step : char { eWrite, eWriteUnnamed, eLink };
 
     // How many threads write the files, this one included.
     static std::size_t threadsFor(std::size_t expectedFiles);
     void close(bool stop);
     void work() noexcept;
+    // Under the lock: whether every file the file waits on is linked.
+    bool isLinkable(const File& file) const;
     bool namedAreLinked(const File& file) const;
     bool writeOne(const File& file);
+    bool take(std::size_t& index, Step& step, std::size_t& waiting, std::unique_lock<std::mutex>& lock);
+    void noteDone(std::size_t index, Step step, bool ok, int error);
 
     const std::string& folder_;
     const bool sync_;
@@ -76,6 +88,12 @@ private:
     std::vector<std::uint32_t> names_;
     std::size_t next_ = 0;
     std::size_t linkedPrefix_ = 0;
+    // The files written unnamed (or being written so) whose link is not done: each holds a
+    // descriptor, so only so many at once.
+    std::size_t unplacedCount_ = 0;
+    // Of those, the written ones still waiting on what they name, and the ones free to be linked.
+    std::vector<std::uint32_t> parked_;
+    std::vector<std::uint32_t> linkable_;
     bool closed_ = false;
     bool stopped_ = false;
     std::exception_ptr escaped_;

@@ -66,6 +66,8 @@ int JsonProjectWriter::beginSave(MessageLog* messages)
     });
     outcome_ = std::make_shared<bool>(false);
     rootFailed_ = false;
+    // What the folders were when an earlier save asked is not what they are now.
+    folderMemo = SamePathMemo();
     // Taken now: what the listing shows is what the folder held when the save began.
     listing_ = mode_ == eFilePerObject ? held_->folderListing() : nullptr;
     sweepTemporaries();
@@ -179,6 +181,8 @@ int JsonProjectWriter::finish(MessageLog* messages)
     held_.reset();
     heldDeferred_ = false;
     unchangedRoot_ = nullptr;
+    lastSave_.reset();
+    lastSaveEscaped_ = nullptr;
     began_ = false;
     return code;
 }
@@ -235,6 +239,12 @@ int JsonProjectWriter::finishSave(MessageLog* messages)
                     syncBeforeRoots_, linkAfterNamed_);
     queueFiles(layout, files);
     const std::unique_ptr<WorkerThreads> releaser = releaseRecordsAside();
+    // Taken while the helpers write, not after every file.
+    try {
+        lastSave_ = lastSaveOfRoot();
+    } catch (...) {
+        lastSaveEscaped_ = std::current_exception();
+    }
     files.finish();
     return reportSave(files, messages);
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "datamodel/core/BinarySerializer.h"
@@ -143,20 +144,35 @@ bool JsonProjectWriter::holdsAsLastSaved(LumarekUniqueObject& root) const
     return savedStructure(root, folder_, mode_, isStored, structure) && structure == last->structure;
 }
 
-void JsonProjectWriter::rememberLastSave()
+std::unique_ptr<SaveMemo::LastSave> JsonProjectWriter::lastSaveOfRoot() const
 {
     const std::vector<LumarekObject*>& roots = pendingRemovals.roots();
     auto* root = roots.size() == 1 ? dynamic_cast<LumarekUniqueObject*>(roots.front()) : nullptr;
     if (root == nullptr) {
-        return;
+        return nullptr;
     }
     auto last = std::make_unique<SaveMemo::LastSave>();
     last->folder = folder_;
     last->mode = mode_;
-    if (mode_ == eSingleFile && !projectFileIdentity(folder_, last->file)) {
+    if (!savedStructure(*root, folder_, mode_, [](const std::string&) { return true; }, last->structure)) {
+        return nullptr;
+    }
+    return last;
+}
+
+void JsonProjectWriter::rememberLastSave()
+{
+    if (lastSaveEscaped_) {
+        std::rethrow_exception(std::exchange(lastSaveEscaped_, nullptr));
+    }
+    std::unique_ptr<SaveMemo::LastSave> last = std::move(lastSave_);
+    const std::vector<LumarekObject*>& roots = pendingRemovals.roots();
+    auto* root = roots.size() == 1 ? dynamic_cast<LumarekUniqueObject*>(roots.front()) : nullptr;
+    if (last == nullptr || root == nullptr) {
         return;
     }
-    if (!savedStructure(*root, folder_, mode_, [](const std::string&) { return true; }, last->structure)) {
+    // The project file's identity is what it is once written.
+    if (mode_ == eSingleFile && !projectFileIdentity(folder_, last->file)) {
         return;
     }
     root->saveMemo.made().lastSave = std::move(last);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -222,24 +223,6 @@ void unlinkKeepingErrno(const std::string& path)
     }
 }
 
-// Writes beside the target, then renames over it.
-template <typename Fill>
-bool replaceThroughNamedFile(const std::string& target, const std::string& folder, const std::string& name, Fill& fill)
-{
-    std::string temporary;
-    FileDescriptor fd(createTemporaryBeside(folder, name, temporary));
-    if (fd.get() < 0) {
-        return false;
-    }
-    bool ok = admit(Operation::eWrite, target) && fill(fd.get());
-    ok = ::close(fd.release()) == 0 && ok;
-    if (ok && admit(Operation::eRename, target) && ::rename(temporary.c_str(), target.c_str()) == 0) {
-        return true;
-    }
-    unlinkKeepingErrno(temporary);
-    return false;
-}
-
 // Gives the unnamed file a fresh name beside the target; false when no name could be had.
 bool linkUnderTemporaryName(const std::string& source, const std::string& folder, const std::string& name,
                             std::string& temporary)
@@ -266,6 +249,50 @@ bool canLinkUnnamedFiles()
     return usable;
 }
 
+} // namespace
+
+template <typename Fill>
+bool UnplacedFile::make(const std::string& target, Fill& fill)
+{
+    discard();
+    if (target.empty() || target.back() == '/') {
+        return false;
+    }
+    const std::size_t slash = target.rfind('/');
+    folder_ = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    name_ = slash == std::string::npos ? target : target.substr(slash + 1);
+    target_ = target;
+    // One create for either way of making the file.
+    if (!admit(Operation::eCreate, target)) {
+        return false;
+    }
+    FileDescriptor unnamed(canLinkUnnamedFiles()
+                               ? ::open(folder_.empty() ? "." : folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                               : -1);
+    if (unnamed.get() >= 0) {
+        if (!admit(Operation::eWrite, target) || !fill(unnamed.get())) {
+            return false;
+        }
+        fd_ = unnamed.release();
+        return true;
+    }
+    std::string temporary;
+    FileDescriptor named(createTemporaryBeside(folder_, name_, temporary));
+    if (named.get() < 0) {
+        return false;
+    }
+    bool ok = admit(Operation::eWrite, target) && fill(named.get());
+    ok = ::close(named.release()) == 0 && ok;
+    if (!ok) {
+        unlinkKeepingErrno(temporary);
+        return false;
+    }
+    temporary_ = std::move(temporary);
+    return true;
+}
+
+namespace {
+
 // Writes the content into a file without a name, which appears whole under the target's name or
 // not at all: a new target is linked in one step; an existing one is replaced by a rename, which
 // replaces a link rather than following it and refuses to replace a folder. Where the system has
@@ -273,46 +300,8 @@ bool canLinkUnnamedFiles()
 template <typename Fill>
 bool replaceFile(const std::string& target, Fill fill)
 {
-    if (target.empty() || target.back() == '/') {
-        return false;
-    }
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    // One create for either way of making the file.
-    if (!admit(Operation::eCreate, target)) {
-        return false;
-    }
-    FileDescriptor unnamed(canLinkUnnamedFiles()
-                               ? ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
-                               : -1);
-    if (unnamed.get() < 0) {
-        return replaceThroughNamedFile(target, folder, name, fill);
-    }
-    if (!admit(Operation::eWrite, target) || !fill(unnamed.get())) {
-        return false;
-    }
-    const std::string source = "/proc/self/fd/" + std::to_string(unnamed.get());
-    if (!admit(Operation::eLink, target)) {
-        return false;
-    }
-    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        if (::close(unnamed.release()) == 0) {
-            return true;
-        }
-        unlinkKeepingErrno(target);
-        return false;
-    }
-    std::string temporary;
-    if (errno != EEXIST || !linkUnderTemporaryName(source, folder, name, temporary)) {
-        return false;
-    }
-    if (::close(unnamed.release()) == 0 && admit(Operation::eRename, target) &&
-        ::rename(temporary.c_str(), target.c_str()) == 0) {
-        return true;
-    }
-    unlinkKeepingErrno(temporary);
-    return false;
+    UnplacedFile file;
+    return file.make(target, fill) && file.place();
 }
 
 // The system path of a UTF-8 path text: what toSystemPath makes of its wide form. Empty for a text
@@ -766,6 +755,63 @@ bool writeFile(const std::wstring& path, const std::string& content)
 bool writeFileUtf8(const std::string& path, const std::string& content)
 {
     return replaceFile(systemPathOfUtf8(path), [&content](int fd) { return writeAll(fd, content.data(), content.size()); });
+}
+
+bool UnplacedFile::write(const std::string& path, const std::string& content)
+{
+    auto fill = [&content](int fd) { return writeAll(fd, content.data(), content.size()); };
+    return make(systemPathOfUtf8(path), fill);
+}
+
+bool UnplacedFile::place()
+{
+    if (!temporary_.empty()) {
+        const std::string temporary = std::move(temporary_);
+        temporary_.clear();
+        if (admit(Operation::eRename, target_) && ::rename(temporary.c_str(), target_.c_str()) == 0) {
+            return true;
+        }
+        unlinkKeepingErrno(temporary);
+        return false;
+    }
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    FileDescriptor unnamed(std::exchange(fd_, -1));
+    const std::string source = "/proc/self/fd/" + std::to_string(unnamed.get());
+    if (!admit(Operation::eLink, target_)) {
+        return false;
+    }
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (::close(unnamed.release()) == 0) {
+            return true;
+        }
+        unlinkKeepingErrno(target_);
+        return false;
+    }
+    std::string temporary;
+    if (errno != EEXIST || !linkUnderTemporaryName(source, folder_, name_, temporary)) {
+        return false;
+    }
+    if (::close(unnamed.release()) == 0 && admit(Operation::eRename, target_) &&
+        ::rename(temporary.c_str(), target_.c_str()) == 0) {
+        return true;
+    }
+    unlinkKeepingErrno(temporary);
+    return false;
+}
+
+void UnplacedFile::discard()
+{
+    const KeptErrno kept;
+    if (fd_ >= 0) {
+        ::close(std::exchange(fd_, -1));
+    }
+    if (!temporary_.empty()) {
+        unlinkKeepingErrno(temporary_);
+        temporary_.clear();
+    }
 }
 
 bool statEntryUtf8(const std::string& path, struct stat& status)

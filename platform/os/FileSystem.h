@@ -132,6 +132,34 @@ bool writeFile(const std::wstring& path, const std::string& content);
 // The same for a path given as UTF-8 text: the system path is what the wide form of the text gives.
 // A text that is no UTF-8, or holds a NUL, is refused: its wide form names another file.
 bool writeFileUtf8(const std::string& path, const std::string& content);
+// writeFileUtf8 in two steps, for a writer that puts files in place in an order of its own: write
+// makes the file with its whole content where no name reaches it (where the system has no unnamed
+// files, under a temporary name beside the target), place puts it under the target's name as
+// writeFileUtf8 does. A file never placed goes with the object. On false, errno tells why.
+class UnplacedFile {
+public:
+    UnplacedFile() = default;
+    ~UnplacedFile() { discard(); }
+    UnplacedFile(const UnplacedFile&) = delete;
+    UnplacedFile& operator=(const UnplacedFile&) = delete;
+
+    bool write(const std::string& path, const std::string& content);
+    bool place();
+    void discard();
+
+    // write for a system path, its content made by fill(descriptor).
+    template <typename Fill>
+    bool make(const std::string& target, Fill& fill);
+
+private:
+    std::string target_;
+    std::string folder_;
+    std::string name_;
+    // The unnamed file, or the temporary beside the target where there is none.
+    int fd_ = -1;
+    std::string temporary_;
+};
+
 // Flushes a file, or a folder's entries, to the disk (path as UTF-8 text, mapped as writeFileUtf8
 // maps one); on false, errno tells why.
 bool syncFileUtf8(const std::string& path);

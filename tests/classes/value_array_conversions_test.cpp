@@ -117,4 +117,12 @@ TEST(ValueArrayConversions, TheJsonTextPutsEachElementOnALineIndentedByTheLevel)
     values.values = {1.0, 2.5, std::numeric_limits<double>::quiet_NaN()};
     EXPECT_EQ(values.toJsonText(1), "[\n\t\t\t\t1.0,\n\t\t\t\t2.5,\n\t\t\t\tnull\n\t\t\t]");
     EXPECT_EQ(values.toJsonText(0), "[\n\t\t\t1.0,\n\t\t\t2.5,\n\t\t\tnull\n\t\t]");
+
+    // Integers in the decimal digits std::to_string gives, the ends of each range included.
+    LumarekArray<std::int64_t> wide;
+    wide.values = {0, -7, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+    EXPECT_EQ(wide.toJsonText(0), "[\n\t\t\t0,\n\t\t\t-7,\n\t\t\t-9223372036854775808,\n\t\t\t9223372036854775807\n\t\t]");
+    LumarekArray<int> narrow;
+    narrow.values = {std::numeric_limits<int>::min(), 42};
+    EXPECT_EQ(narrow.toJsonText(1), "[\n\t\t\t\t-2147483648,\n\t\t\t\t42\n\t\t\t]");
 }

@@ -83,6 +83,35 @@ TEST(Files, IsSamePathComparesTextsThenEntries)
     EXPECT_FALSE(isSamePath(a, folder.file("missing.txt")));
 }
 
+// The memo gives isSamePath's answer for each pair it is asked in turn, a pair differing in either
+// text asked anew.
+TEST(Files, TheSamePathMemoAnswersEachPairAsIsSamePath)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder.file("old"));
+    std::filesystem::create_directory(folder.file("new"));
+    const std::string old = folder.file("old");
+    const std::string other = folder.file("new");
+    const struct {
+        std::string folder;
+        std::string target;
+        bool same;
+    } asked[] = {
+        {old, other, false},
+        {old, other, false},
+        {old, folder.path() + "/./old", true},
+        {old, other, false},
+        {other, folder.path() + "/./new", true},
+        {old, folder.path() + "/./new", false},
+        {folder.file("missing"), folder.file("missing/"), false},
+    };
+    SamePathMemo memo;
+    for (const auto& pair : asked) {
+        EXPECT_EQ(memo.isSamePath(pair.folder, pair.target), pair.same) << pair.folder << " | " << pair.target;
+        EXPECT_EQ(isSamePath(pair.folder, pair.target), pair.same) << pair.folder << " | " << pair.target;
+    }
+}
+
 TEST(Files, CopyFileReplacesTargetsAndKeepsTheNameInAFolder)
 {
     TempFolder folder;

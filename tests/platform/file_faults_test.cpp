@@ -31,6 +31,7 @@ public:
         fs::remove_all(path_, ignored);
     }
     std::wstring wide(const std::string& name) const { return (path_ / name).wstring(); }
+    std::string narrow(const std::string& name) const { return (path_ / name).string(); }
     void put(const std::string& name, const std::string& text) { std::ofstream(path_ / name, std::ios::binary) << text; }
     std::string content(const std::string& name) const
     {
@@ -52,6 +53,12 @@ public:
     fs::path path_;
 };
 
+bool placeWritten(const std::string& path, const std::string& content)
+{
+    Ks::OS::UnplacedFile file;
+    return file.write(path, content) && file.place();
+}
+
 // Each changing function of the OS layer, on a folder made for it; what the folder holds after
 // the function ran whole, and what it held before.
 struct Step {
@@ -72,6 +79,10 @@ std::vector<Step> steps()
         {"file copied", [](FaultFolder& f) { f.put("s.bin", "new"); },
          [](FaultFolder& f) { return Ks::OS::copyFile(f.wide("s.bin"), f.wide("a.json")); }, {"s.bin"},
          {"a.json", "s.bin"}},
+        {"new file, written then placed", [](FaultFolder&) {},
+         [](FaultFolder& f) { return placeWritten(f.narrow("a.json"), "new"); }, {}, {"a.json"}},
+        {"file replaced, written then placed", [](FaultFolder& f) { f.put("a.json", "old"); },
+         [](FaultFolder& f) { return placeWritten(f.narrow("a.json"), "new"); }, {"a.json"}, {"a.json"}},
         {"file removed", [](FaultFolder& f) { f.put("a.json", "old"); },
          [](FaultFolder& f) { return Ks::OS::deleteFile(f.wide("a.json")); }, {"a.json"}, {}},
         {"folders made", [](FaultFolder&) {},
@@ -173,6 +184,26 @@ TEST_F(FaultFolder, AfterAStopNothingTouchesTheDisk)
             }
         }
     }
+}
+
+// Written, a file shows under no name until it is placed; one never placed leaves nothing, and
+// the old file stays whole meanwhile.
+TEST_F(FaultFolder, AnUnplacedFileShowsNowhereUntilPlacedAndLeavesNothingWhenDropped)
+{
+    put("a.json", "old");
+    {
+        Ks::OS::UnplacedFile dropped;
+        ASSERT_TRUE(dropped.write(narrow("b.json"), "dropped"));
+        Ks::OS::UnplacedFile placed;
+        ASSERT_TRUE(placed.write(narrow("a.json"), "new"));
+        EXPECT_EQ(content("a.json"), "old");
+        ASSERT_TRUE(placed.place());
+        EXPECT_EQ(content("a.json"), "new");
+        // Placed once: a second place has nothing to put there.
+        EXPECT_FALSE(placed.place());
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"a.json"});
+    EXPECT_EQ(content("a.json"), "new");
 }
 
 } // namespace
