@@ -446,9 +446,11 @@ LumarekJson LoadContext::keepJson(const Json::Value& object, const Json::Value* 
     return LumarekJson::sharedPart(std::move(shared), part);
 }
 
-LoadContext::SharedEntries::SharedEntries(SharedEntries&& other) noexcept : entries_(std::move(other.entries_))
+LoadContext::SharedEntries::SharedEntries(SharedEntries&& other) noexcept
+    : entries_(std::move(other.entries_)), index_(std::move(other.index_))
 {
     other.entries_.clear();
+    other.index_.clear();
 }
 
 LoadContext::SharedEntries& LoadContext::SharedEntries::operator=(SharedEntries&& other) noexcept
@@ -456,23 +458,43 @@ LoadContext::SharedEntries& LoadContext::SharedEntries::operator=(SharedEntries&
     if (this != &other) {
         handOver();
         entries_ = std::move(other.entries_);
+        index_ = std::move(other.index_);
         other.entries_.clear();
+        other.index_.clear();
     }
     return *this;
 }
 
+std::size_t LoadContext::SharedEntries::hashOf(const Json::Value* entry)
+{
+    // Entries lie some hundred bytes apart: mixed, so that the table's low bits tell them apart.
+    std::uint64_t bits = reinterpret_cast<std::uintptr_t>(entry);
+    bits *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(bits ^ (bits >> 32));
+}
+
 std::shared_ptr<SharedJson> LoadContext::SharedEntries::share(Json::Value& entry, const void* keeper, bool mayStart)
 {
-    const auto found = entries_.find(&entry);
-    std::shared_ptr<SharedJson> value = found != entries_.end() ? found->second.value.lock() : nullptr;
+    // One object's members ask one after the other.
+    std::size_t place = !entries_.empty() && entries_.back().entry == &entry ? entries_.size() : 0;
+    const std::size_t hash = hashOf(&entry);
+    if (place == 0) {
+        place = index_.find(hash, [this, &entry](std::size_t candidate) { return entries_[candidate - 1].entry == &entry; });
+    }
+    std::shared_ptr<SharedJson> value = place != 0 ? entries_[place - 1].value.lock() : nullptr;
     if (value != nullptr) {
-        return found->second.keeper == keeper ? value : nullptr;
+        return entries_[place - 1].keeper == keeper ? value : nullptr;
     }
     if (!mayStart) {
         return nullptr;
     }
     // No keeper left of an earlier share: the entry is the cache's alone again.
-    Shared& shared = entries_[&entry];
+    if (place == 0) {
+        entries_.push_back(Shared{&entry, {}, nullptr});
+        place = entries_.size();
+        index_.add(hash, place);
+    }
+    Shared& shared = entries_[place - 1];
     value = std::make_shared<SharedJson>(entry);
     shared.value = value;
     shared.keeper = keeper;
@@ -481,12 +503,14 @@ std::shared_ptr<SharedJson> LoadContext::SharedEntries::share(Json::Value& entry
 
 void LoadContext::SharedEntries::handOver() noexcept
 {
-    for (auto& entry : entries_) {
-        if (const std::shared_ptr<SharedJson> value = entry.second.value.lock()) {
+    for (Shared& shared : entries_) {
+        if (const std::shared_ptr<SharedJson> value = shared.value.lock()) {
             value->takeFromCache();
         }
     }
     entries_.clear();
+    entries_.shrink_to_fit();
+    index_.clear();
 }
 
 int LoadContext::readObjectFiles(const std::string& id, Json::Value& object)

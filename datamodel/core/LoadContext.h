@@ -209,10 +209,15 @@ private:
 
     private:
         struct Shared {
+            const Json::Value* entry = nullptr;
             std::weak_ptr<SharedJson> value;
             const void* keeper = nullptr;
         };
-        std::unordered_map<const Json::Value*, Shared> entries_;
+        static std::size_t hashOf(const Json::Value* entry);
+        // In the order shared, which is the order the shares were made in memory: the hand-over
+        // walks them so. Found by entry through the index (places counted from 1).
+        std::vector<Shared> entries_;
+        HashedSlots<std::size_t> index_;
     };
     SharedEntries shared_;
 
