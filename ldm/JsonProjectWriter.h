@@ -199,7 +199,8 @@ private:
     std::uint8_t unchangedRootFlag_ = 0;
     // The target folder's entries when the save began, as the held load context lists them (name,
     // whether a regular file itself); null when the folder cannot be listed.
-    const std::unordered_map<std::string, bool>* listing_ = nullptr;
+    const LumarekDataModel::FolderListing* listing_ = nullptr;
+    mutable std::string listedName_; // isListed's name, kept for its room
     std::vector<std::string> writtenFiles_;
     // What lastSaveOfRoot took during the save, or what escaped it.
     std::unique_ptr<LumarekDataModel::SaveMemo::LastSave> lastSave_;

@@ -191,17 +191,15 @@ std::vector<std::string> listedObjectIds(LoadContext& context)
         return ids;
     }
     static const std::string_view suffix(".json");
-    for (const auto& entry : *listing) {
-        const std::string& name = entry.first;
-        if (!entry.second || name.size() <= suffix.size()
-            || std::string_view(name).substr(name.size() - suffix.size()) != suffix) {
-            continue;
+    listing->forEach([&ids](std::string_view name, bool isPlainRegularFile) {
+        if (!isPlainRegularFile || name.size() <= suffix.size() || name.substr(name.size() - suffix.size()) != suffix) {
+            return;
         }
         // A relationships file's name holds a dot before the suffix, which no valid id holds.
         if (isValidId(name.data(), name.size() - suffix.size(), false, true)) {
-            ids.emplace_back(name, 0, name.size() - suffix.size());
+            ids.emplace_back(name.substr(0, name.size() - suffix.size()));
         }
-    }
+    });
     std::sort(ids.begin(), ids.end());
     return ids;
 }

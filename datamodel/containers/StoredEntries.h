@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,24 +27,30 @@ public:
     std::uint64_t value() const { return hash_; }
 
 private:
+    // Eight bytes a step: a save's check of a large project hashes every id it reaches.
     void addText(std::string_view text)
     {
         // The length first: ("ab", "c") and ("a", "bc") differ.
         mix(text.size());
-        for (const char c : text) {
-            hash_ ^= static_cast<unsigned char>(c);
-            hash_ *= kPrime;
+        std::size_t at = 0;
+        for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + at, sizeof word);
+            mix(word);
+        }
+        if (at < text.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + at, text.size() - at);
+            mix(word);
         }
     }
-    void mix(std::size_t size)
+    void mix(std::uint64_t word)
     {
-        for (int shift = 0; shift < 64; shift += 8) {
-            hash_ ^= (static_cast<std::uint64_t>(size) >> shift) & 0xffu;
-            hash_ *= kPrime;
-        }
+        hash_ = (hash_ ^ word) * kMultiplier;
+        hash_ ^= hash_ >> 29;
     }
 
-    static constexpr std::uint64_t kPrime = 1099511628211ull;
+    static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
     std::uint64_t hash_ = 14695981039346656037ull;
 };
 

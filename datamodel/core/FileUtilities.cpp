@@ -40,6 +40,10 @@ bool isFolderSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool isSameFolderText(const std::string& a, const std::string& b)
 {
+    // The usual answer, at the cost of one comparison: the same text.
+    if (a == b) {
+        return !a.empty();
+    }
     std::size_t lengthA = a.size();
     std::size_t lengthB = b.size();
     while (lengthA > 1 && isFolderSeparator(a[lengthA - 1])) {

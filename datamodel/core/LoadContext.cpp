@@ -250,19 +250,8 @@ LoadContext::LoadContext(std::string folderText, EStorageMode mode) : folder(std
 LoadContext::~LoadContext()
 {
     shared_.handOver();
-    // A listing of a large folder is many small blocks, a name each: it is freed beside the cache.
-    constexpr std::size_t kListingFreedAsideFrom = 4096;
-    runShares(
-        2,
-        [this](std::size_t share) {
-            if (share == 0) {
-                parsed_.release(jsonCache.size());
-                jsonCache.clear();
-            } else {
-                std::unordered_map<std::string, bool>().swap(listing_);
-            }
-        },
-        listing_.size() >= kListingFreedAsideFrom);
+    parsed_.release(jsonCache.size());
+    jsonCache.clear();
 }
 
 LoadContext& LoadContext::operator=(const LoadContext& other)
@@ -581,18 +570,15 @@ const Json::Value& LoadContext::getRelationships(const LumarekUniqueId& id)
     return relationships != nullptr ? *relationships : nullValue();
 }
 
-const std::unordered_map<std::string, bool>* LoadContext::folderListing()
+const FolderListing* LoadContext::folderListing()
 {
     if (!listingTaken_) {
         listingTaken_ = true;
-        std::vector<Ks::OS::DirectoryEntryUtf8> entries;
         // Without a folder, file names are joined as joinPath does it: the system is asked.
-        listingUsable_ = !folder.empty() && openFolder().listEntriesUtf8(entries);
-        listing_.reserve(entries.size());
         // Of names that read alike (bytes that are no UTF-8 become U+FFFD) the first listed is kept.
-        for (Ks::OS::DirectoryEntryUtf8& entry : entries) {
-            listing_.emplace(std::move(entry.name), entry.isPlainRegularFile);
-        }
+        listingUsable_ = !folder.empty() && openFolder().listEntriesUtf8([this](std::string_view name, bool isPlainRegularFile) {
+            listing_.add(name, isPlainRegularFile);
+        });
     }
     return listingUsable_ ? &listing_ : nullptr;
 }
@@ -613,11 +599,11 @@ LoadContext::Listed LoadContext::findInListing(const std::string& name)
     if (folderListing() == nullptr) {
         return Listed::eUnknown;
     }
-    const auto found = listing_.find(name);
-    if (found == listing_.end()) {
+    bool isPlainRegularFile = false;
+    if (!listing_.find(name, &isPlainRegularFile)) {
         return Listed::eAbsent;
     }
-    return found->second ? Listed::ePlainFile : Listed::eUnknown;
+    return isPlainRegularFile ? Listed::ePlainFile : Listed::eUnknown;
 }
 
 void LoadContext::enterRead()

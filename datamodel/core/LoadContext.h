@@ -11,6 +11,7 @@
 
 #include <json/value.h>
 
+#include "datamodel/core/FolderListing.h"
 #include "datamodel/core/HashedSlots.h"
 #include "datamodel/core/LargeBlockAllocator.h"
 #include "datamodel/core/LumarekJson.h"
@@ -139,7 +140,7 @@ public:
     Listed findInListing(const std::string& name);
     // The listing findInListing answers from (name, whether a regular file itself), taken now if it
     // was not yet; null when the folder cannot be listed.
-    const std::unordered_map<std::string, bool>* folderListing();
+    const FolderListing* folderListing();
     // The folder held open for this context's files, opened at the first use (again when folder
     // was changed since): they are read relative to it, with no link followed.
     const Ks::OS::OpenFolder& openFolder();
@@ -264,7 +265,7 @@ private:
     std::string openFolderText_;
     bool listingTaken_ = false;
     bool listingUsable_ = false;
-    std::unordered_map<std::string, bool> listing_; // name, whether a regular file itself
+    FolderListing listing_;
 };
 
 // Keeps an id on the load path for the lifetime of the guard.

@@ -80,7 +80,7 @@ namespace {
 // A temporary name the file layer gives a file it is about to put in place: ".<name>.XXXXXX", for
 // the names a save writes (the single file, "<id>.json", "<id>.relationships.json" and the data
 // files "<id>.file.<extension>").
-bool isLeftoverTemporary(const std::string& entry)
+bool isLeftoverTemporary(std::string_view entry)
 {
     constexpr std::size_t kSuffix = 6;
     if (entry.size() < 2 + kSuffix + 1 || entry[0] != '.' || entry[entry.size() - kSuffix - 1] != '.') {
@@ -91,7 +91,7 @@ bool isLeftoverTemporary(const std::string& entry)
         })) {
         return false;
     }
-    const std::string name = entry.substr(1, entry.size() - kSuffix - 2);
+    const std::string name(entry.substr(1, entry.size() - kSuffix - 2));
     if (name == kProjectFileName) {
         return true;
     }
@@ -108,11 +108,11 @@ void JsonProjectWriter::sweepTemporaries()
     // What a save cut off between writing a file and putting it in place left behind.
     std::vector<std::string> leftovers;
     if (listing_ != nullptr) {
-        for (const auto& entry : *listing_) {
-            if (entry.second && isLeftoverTemporary(entry.first)) {
-                leftovers.push_back(entry.first);
+        listing_->forEach([&leftovers](std::string_view name, bool isPlainRegularFile) {
+            if (isPlainRegularFile && isLeftoverTemporary(name)) {
+                leftovers.emplace_back(name);
             }
-        }
+        });
     } else {
         std::vector<Ks::OS::DirectoryEntryUtf8> entries;
         Ks::OS::listDirectoryEntriesUtf8(folder_, entries);

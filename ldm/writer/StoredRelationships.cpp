@@ -185,12 +185,14 @@ bool JsonProjectWriter::isListed(const std::string& id, const char* suffix) cons
     if (listing_ == nullptr || listing_->empty()) {
         return false;
     }
-    const std::string name = id + suffix;
-    const auto found = listing_->find(name);
-    if (found == listing_->end()) {
+    // One text for every look-up of a save: a name of its own each would be a heap block each.
+    std::string& name = listedName_;
+    name.assign(id).append(suffix);
+    bool isPlainRegularFile = false;
+    if (!listing_->find(name, &isPlainRegularFile)) {
         return false;
     }
-    if (found->second) {
+    if (isPlainRegularFile) {
         return true;
     }
     // Another kind of entry counts when a stat finds it: a link is followed, so a dangling one is

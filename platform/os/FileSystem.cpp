@@ -709,19 +709,32 @@ OpenFolder::~OpenFolder()
 bool OpenFolder::listEntriesUtf8(std::vector<DirectoryEntryUtf8>& entries) const
 {
     entries.clear();
+    return listEntriesUtf8([&entries](std::string_view name, bool isPlainRegularFile) {
+        entries.push_back(DirectoryEntryUtf8{std::string(name), isPlainRegularFile});
+    });
+}
+
+bool OpenFolder::listEntriesUtf8(const std::function<void(std::string_view, bool)>& add) const
+{
     if (fd_ < 0 || ::faccessat(fd_, ".", X_OK, AT_EACCESS) != 0) {
         return false;
     }
-    // A descriptor of its own: the listing closes what it reads from.
     const int listed = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
     if (dir == nullptr && listed >= 0) {
         ::close(listed);
     }
-    auto add = [&entries](const char* name, bool isPlainRegularFile) {
-        entries.push_back(DirectoryEntryUtf8{utf8ThroughWide(name), isPlainRegularFile});
+    auto each = [&add](const char* name, bool isPlainRegularFile) {
+        const std::string_view text(name);
+        // A name of ASCII alone reads the same through the wide form: no copy is made of it.
+        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii) {
+            add(text, isPlainRegularFile);
+        } else {
+            add(utf8ThroughWide(std::string(text)), isPlainRegularFile);
+        }
     };
-    return forEachEntryOf(dir, add);
+    return forEachEntryOf(dir, each);
 }
 
 OpenFolder::Entry OpenFolder::entry(const std::string& relative) const

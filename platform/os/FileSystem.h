@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -98,6 +100,9 @@ public:
 
     // As listDirectoryEntriesUtf8, of the folder held open.
     bool listEntriesUtf8(std::vector<DirectoryEntryUtf8>& entries) const;
+    // The same, each entry handed to add(name, isPlainRegularFile) as it is read; the name's text
+    // lasts for the call only.
+    bool listEntriesUtf8(const std::function<void(std::string_view, bool)>& add) const;
 
     // What the folder holds under a relative path (a name, or names joined with '/', none of them
     // "..", no link followed): nothing, a regular file itself, or an entry of another kind.

@@ -100,7 +100,7 @@ TEST_F(ListingFolder, LoadContextListsNamesAsTheSystemGivesThem)
     const auto* listing = context.folderListing();
     ASSERT_NE(listing, nullptr);
     EXPECT_EQ(listing->size(), 2u);
-    EXPECT_EQ(listing->count("a\xEF\xBF\xBD.json"), 1u);
+    EXPECT_TRUE(listing->find("a\xEF\xBF\xBD.json"));
     EXPECT_EQ(context.findInListing("b.json"), LumarekDataModel::LoadContext::Listed::ePlainFile);
     EXPECT_EQ(context.findInListing("c.json"), LumarekDataModel::LoadContext::Listed::eAbsent);
 }
