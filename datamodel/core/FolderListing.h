@@ -21,9 +21,8 @@ public:
     // Adds the name unless one that reads alike is there.
     void add(std::string_view name, bool isPlainRegularFile)
     {
-        const std::size_t hash = std::hash<std::string_view>()(name);
         index_.findOrAdd(
-            hash, [this, name](std::uint32_t place) { return nameOf(entries_[place - 1]) == name; },
+            std::hash<std::string_view>()(name), named(name),
             [&]() {
                 entries_.push_back(Stored{names_.size(), name.size(), isPlainRegularFile});
                 names_.append(name.data(), name.size());
@@ -34,9 +33,7 @@ public:
     // itself.
     bool find(std::string_view name, bool* isPlainRegularFile = nullptr) const
     {
-        const std::uint32_t place = index_.find(std::hash<std::string_view>()(name), [this, name](std::uint32_t candidate) {
-            return nameOf(entries_[candidate - 1]) == name;
-        });
+        const std::uint32_t place = index_.find(std::hash<std::string_view>()(name), named(name));
         if (place == 0) {
             return false;
         }
@@ -63,6 +60,13 @@ private:
         bool isPlainRegularFile;
     };
     std::string_view nameOf(const Stored& entry) const { return std::string_view(names_).substr(entry.begin, entry.size); }
+    // Whether the entry at a place of the index holds the name.
+    struct Named {
+        const FolderListing& listing;
+        std::string_view name;
+        bool operator()(std::uint32_t place) const { return listing.nameOf(listing.entries_[place - 1]) == name; }
+    };
+    Named named(std::string_view name) const { return Named{*this, name}; }
 
     std::string names_;
     std::vector<Stored, LargeBlockAllocator<Stored>> entries_;

@@ -122,6 +122,12 @@ bool savedStructure(LumarekObject& root, const std::string& folder, EStorageMode
     return stack.empty() && collector.unchanged;
 }
 
+// The root of a save of one unique root, else null: only such a save is remembered.
+LumarekUniqueObject* soleUniqueRoot(const std::vector<LumarekObject*>& roots)
+{
+    return roots.size() == 1 ? dynamic_cast<LumarekUniqueObject*>(roots.front()) : nullptr;
+}
+
 } // namespace
 
 bool JsonProjectWriter::holdsAsLastSaved(LumarekUniqueObject& root) const
@@ -146,8 +152,7 @@ bool JsonProjectWriter::holdsAsLastSaved(LumarekUniqueObject& root) const
 
 std::unique_ptr<SaveMemo::LastSave> JsonProjectWriter::lastSaveOfRoot() const
 {
-    const std::vector<LumarekObject*>& roots = pendingRemovals.roots();
-    auto* root = roots.size() == 1 ? dynamic_cast<LumarekUniqueObject*>(roots.front()) : nullptr;
+    LumarekUniqueObject* root = soleUniqueRoot(pendingRemovals.roots());
     if (root == nullptr) {
         return nullptr;
     }
@@ -166,8 +171,7 @@ void JsonProjectWriter::rememberLastSave()
         std::rethrow_exception(std::exchange(lastSaveEscaped_, nullptr));
     }
     std::unique_ptr<SaveMemo::LastSave> last = std::move(lastSave_);
-    const std::vector<LumarekObject*>& roots = pendingRemovals.roots();
-    auto* root = roots.size() == 1 ? dynamic_cast<LumarekUniqueObject*>(roots.front()) : nullptr;
+    LumarekUniqueObject* root = soleUniqueRoot(pendingRemovals.roots());
     if (last == nullptr || root == nullptr) {
         return;
     }
