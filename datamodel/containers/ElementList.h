@@ -55,6 +55,14 @@ public:
     // The number of changes so far.
     std::uint64_t changeCount() const { return changes_; }
     const vector_type& items() const { return items_; }
+    // Takes every element out, leaving the list empty.
+    vector_type takeItems()
+    {
+        changed();
+        vector_type taken;
+        taken.swap(items_);
+        return taken;
+    }
     operator const vector_type&() const { return items_; }
 
     size_type size() const { return items_.size(); }

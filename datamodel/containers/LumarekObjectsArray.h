@@ -80,12 +80,19 @@ private:
     // Whether an element has the id, through the index of the elements' ids; the index is taken
     // again whenever the list changed since it was taken.
     bool indexHasId(const LumarekUniqueId& id);
+    // Reads the entries of a large relationship into an empty array on several threads, where the
+    // load allows it and the result is the one a read one by one gives: true with result set, else
+    // false with the array, the context and the log as they were.
+    bool readAtOnce(LoadContext& context, const Json::Value& data, const LumarekUniqueId& ownerId,
+                    MessageLog* messages, const LoadOptions* options, int& result);
 
     // The entries as last read from or handed to a folder.
     StoredEntries storedEntries_;
     ElementIdIndex idIndex_;
     std::uint64_t indexedChanges_ = 0;
     bool indexed_ = false;
+    // The threads that read the elements at once, if any: they are freed the same way.
+    std::size_t readShares_ = 0;
 };
 
 } // namespace LumarekDataModel

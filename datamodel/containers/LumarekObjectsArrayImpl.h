@@ -4,8 +4,10 @@
 // instantiate the template for one element type; T must be complete there.
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "datamodel/containers/LumarekObjectsArray.h"
 #include "datamodel/containers/RelationshipLoading.h"
 #include "datamodel/core/LoadContext.h"
+#include "datamodel/core/LoadLending.h"
 #include "datamodel/core/LumarekFileCleanupVisitor.h"
 #include "datamodel/core/LumarekUniqueObject.h"
 #include "datamodel/core/MessageTexts.h"
@@ -34,6 +37,10 @@ LumarekObjectsArray<T>::LumarekObjectsArray(const LumarekObjectsArray& other) = 
 template <class T>
 LumarekObjectsArray<T>::~LumarekObjectsArray()
 {
+    if (readShares_ > 1 && elements.size() >= ReadsAtOnce::kFrom) {
+        auto doomed = elements.takeItems();
+        detail::releaseInShares(doomed, readShares_);
+    }
     detail::releaseFlat(elements);
     detail::releaseFlat(addedObjects);
 }
@@ -315,6 +322,10 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
     if (!data.isArray()) {
         return reportMessage(messages, eErrorSyntax, MessageTexts::relationshipsDataNotArray(owner));
     }
+    if (int result = eOk; elements.empty() && options->partialLoad == 0 &&
+                          readAtOnce(context, data, ownerId, messages, options, result)) {
+        return result;
+    }
     ElementIdIndex ids;
     ids.take(elements.items(), data.size());
     // The codes of this run's reads other than 0, by element id: an entry naming an element already
@@ -375,6 +386,80 @@ int LumarekObjectsArray<T>::readRelationship(LoadContext& context, const Propert
         }
     }
     return current;
+}
+
+template <class T>
+bool LumarekObjectsArray<T>::readAtOnce(LoadContext& context, const Json::Value& data, const LumarekUniqueId& ownerId,
+                                        MessageLog* messages, const LoadOptions* options, int& result)
+{
+    const std::size_t count = data.size();
+    if (count < ReadsAtOnce::kFrom) {
+        return false;
+    }
+    ReadsAtOnce reads(context, count, messages);
+    if (!reads.taken()) {
+        return false;
+    }
+    struct Read {
+        detail::RelatedObject<T> related;
+        std::size_t idHash = 0;
+        bool keptId = false;
+        int code = eOk;
+    };
+    std::vector<Read> made(count);
+    // Whatever the array itself reports (a skipped or refused entry) names its first element's
+    // type, known only in order: such a relationship is read one by one.
+    std::atomic<bool> reported{false};
+    const bool ran = reads.run([&](std::size_t i, LoadContext& lent, MessageLog* log) {
+        auto report = [&reported](int code, const std::string&) {
+            reported = true;
+            return code;
+        };
+        const Json::Value& entry = data[static_cast<Json::ArrayIndex>(i)];
+        std::string idText;
+        std::string typeText;
+        if (!detail::memberText(entry, "id", idText) || !detail::memberText(entry, "type", typeText)) {
+            return report(eErrorSyntax, std::string());
+        }
+        Read& one = made[i];
+        const int prepared = detail::prepareRelatedObject<T>(lent, idText, typeText, ownerId, false, report, one.related);
+        if (prepared != eOk) {
+            return prepared;
+        }
+        const LumarekUniqueId idBefore = one.related.object->getId();
+        one.code = one.related.object->read(lent, LumarekJson::viewOf(*one.related.json), log, options);
+        const std::string& idAfter = one.related.object->getId().toString();
+        one.keptId = idAfter == idBefore.toString();
+        one.idHash = std::hash<std::string_view>()(idAfter);
+        return one.code;
+    });
+    if (!ran || reported) {
+        return false;
+    }
+    // Read one by one, an entry naming an element already held is left unread: no entry may, and
+    // no element's read may change its id.
+    HashedSlots<std::size_t> ids;
+    ids.reset(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const LumarekUniqueId& id = made[i].related.object->getId();
+        const auto sameId = [&made, &id](std::size_t place) { return made[place - 1].related.object->getId() == id; };
+        if (!made[i].keptId || ids.find(made[i].idHash, sameId) != 0) {
+            return false;
+        }
+        ids.add(made[i].idHash, i + 1);
+    }
+    reads.keep();
+    readShares_ = reads.shares();
+    for (Read& one : made) {
+        elements.push_back(std::move(one.related.object));
+    }
+    unloadedIds.clear();
+    const int current = made.back().code;
+    if (current == eOk) {
+        setLoaded(options->partialLoad != 0);
+    }
+    result = current;
+    return true;
 }
 
 template <class T>

@@ -12,6 +12,7 @@
 #include <json/reader.h>
 
 #include "datamodel/core/FileUtilities.h"
+#include "datamodel/core/LoadLending.h"
 #include "datamodel/core/LumarekObject.h"
 #include "datamodel/core/ResultCodes.h"
 #include "datamodel/core/StackRoom.h"
@@ -283,6 +284,7 @@ LoadContext& LoadContext::operator=(LoadContext&& other) noexcept
     readNesting_ = other.readNesting_;
     made_ = other.made_;
     overBudget_ = other.overBudget_;
+    lending_ = other.lending_;
     listingTaken_ = other.listingTaken_;
     listingUsable_ = other.listingUsable_;
     listing_ = std::move(other.listing_);
@@ -365,6 +367,14 @@ int LoadContext::findObjectJson(const LumarekUniqueId& id, const Json::Value*& o
         out = recent;
         return eOk;
     }
+    if (lending_ != nullptr) {
+        out = lending_->find(text);
+        if (out == nullptr) {
+            return eErrorObjectNotInProject;
+        }
+        shortcuts_.remember(text, out);
+        return eOk;
+    }
     // An index holding every entry answers a miss, too: the tree's walk touches a node and a key
     // far apart in memory at each of its levels. Otherwise where the id stands or would stand: a
     // file read below is put there without a second walk.
@@ -420,15 +430,26 @@ LumarekJson LoadContext::keepJson(const Json::Value& object, const Json::Value* 
     }
     const std::string text = idValue->asString();
     const Json::Value* entry = shortcuts_.find(text);
-    if (entry == nullptr) {
+    if (entry == nullptr && lending_ != nullptr) {
+        entry = lending_->find(text);
+    } else if (entry == nullptr) {
         const auto found = jsonCache.find(text);
         entry = found != jsonCache.end() ? &found->second : nullptr;
     }
     if (entry != &object) {
         return LumarekJson(kept);
     }
-    std::shared_ptr<SharedJson> shared =
-        shared_.share(const_cast<Json::Value&>(object), keeper, part == nullptr || isLargeJson(kept));
+    const bool mayStart = part == nullptr || isLargeJson(kept);
+    Json::Value& shareable = const_cast<Json::Value&>(object);
+    std::shared_ptr<SharedJson> shared;
+    if (lending_ == nullptr) {
+        shared = shared_.share(shareable, keeper, mayStart);
+    } else if (!lending_->findShared(object, keeper, shared) && !shared_.findLive(object, keeper, shared) &&
+               mayStart && lending_->claim(object)) {
+        // Of keepers on several threads the first to claim the entry shares it; the others copy,
+        // as a keeper after the first does in a read one by one.
+        shared = shared_.share(shareable, keeper, true);
+    }
     if (shared == nullptr) {
         return LumarekJson(kept);
     }
@@ -436,10 +457,11 @@ LumarekJson LoadContext::keepJson(const Json::Value& object, const Json::Value* 
 }
 
 LoadContext::SharedEntries::SharedEntries(SharedEntries&& other) noexcept
-    : entries_(std::move(other.entries_)), index_(std::move(other.index_))
+    : entries_(std::move(other.entries_)), index_(std::move(other.index_)), groups_(std::move(other.groups_))
 {
     other.entries_.clear();
     other.index_.clear();
+    other.groups_.clear();
 }
 
 LoadContext::SharedEntries& LoadContext::SharedEntries::operator=(SharedEntries&& other) noexcept
@@ -448,8 +470,10 @@ LoadContext::SharedEntries& LoadContext::SharedEntries::operator=(SharedEntries&
         handOver();
         entries_ = std::move(other.entries_);
         index_ = std::move(other.index_);
+        groups_ = std::move(other.groups_);
         other.entries_.clear();
         other.index_.clear();
+        other.groups_.clear();
     }
     return *this;
 }
@@ -462,17 +486,79 @@ std::size_t LoadContext::SharedEntries::hashOf(const Json::Value* entry)
     return static_cast<std::size_t>(bits ^ (bits >> 32));
 }
 
-std::shared_ptr<SharedJson> LoadContext::SharedEntries::share(Json::Value& entry, const void* keeper, bool mayStart)
+std::size_t LoadContext::SharedEntries::placeOf(const Json::Value* entry) const
 {
     // One object's members ask one after the other.
-    std::size_t place = !entries_.empty() && entries_.back().entry == &entry ? entries_.size() : 0;
-    const std::size_t hash = hashOf(&entry);
-    if (place == 0) {
-        place = index_.find(hash, [this, &entry](std::size_t candidate) { return entries_[candidate - 1].entry == &entry; });
+    if (!entries_.empty() && entries_.back().entry == entry) {
+        return entries_.size();
     }
+    return index_.find(hashOf(entry), [this, entry](std::size_t candidate) { return entries_[candidate - 1].entry == entry; });
+}
+
+bool LoadContext::SharedEntries::findLive(const Json::Value& entry, const void* keeper,
+                                          std::shared_ptr<SharedJson>& value) const
+{
+    const std::size_t place = placeOf(&entry);
+    std::shared_ptr<SharedJson> live = place != 0 ? entries_[place - 1].value.lock() : nullptr;
+    if (live != nullptr) {
+        value = entries_[place - 1].keeper == keeper ? std::move(live) : nullptr;
+        return true;
+    }
+    return std::any_of(groups_.begin(), groups_.end(),
+                       [&](const SharedEntries& group) { return group.findLive(entry, keeper, value); });
+}
+
+void LoadContext::SharedEntries::adopt(SharedEntries& other)
+{
+    if (other.entries_.empty() && other.groups_.empty()) {
+        return;
+    }
+    // Each group costs every later look-up a probe: past a few, they join this one's own entries,
+    // each entry once.
+    constexpr std::size_t kMostGroups = 8;
+    if (groups_.size() >= kMostGroups) {
+        for (SharedEntries& group : groups_) {
+            group.foldInto(*this);
+        }
+        groups_.clear();
+    }
+    groups_.push_back(std::move(other));
+}
+
+void LoadContext::SharedEntries::foldInto(SharedEntries& target)
+{
+    for (SharedEntries& group : groups_) {
+        group.foldInto(target);
+    }
+    groups_.clear();
+    for (Shared& shared : entries_) {
+        if (shared.value.expired()) {
+            continue;
+        }
+        // No entry of a group is shared live elsewhere: an earlier place holds an ended share.
+        const std::size_t place = target.placeOf(shared.entry);
+        if (place != 0) {
+            target.entries_[place - 1] = std::move(shared);
+        } else {
+            target.entries_.push_back(std::move(shared));
+            target.index_.add(hashOf(target.entries_.back().entry), target.entries_.size());
+        }
+    }
+    entries_.clear();
+    index_.clear();
+}
+
+std::shared_ptr<SharedJson> LoadContext::SharedEntries::share(Json::Value& entry, const void* keeper, bool mayStart)
+{
+    std::size_t place = placeOf(&entry);
     std::shared_ptr<SharedJson> value = place != 0 ? entries_[place - 1].value.lock() : nullptr;
     if (value != nullptr) {
         return entries_[place - 1].keeper == keeper ? value : nullptr;
+    }
+    for (const SharedEntries& group : groups_) {
+        if (group.findLive(entry, keeper, value)) {
+            return value;
+        }
     }
     if (!mayStart) {
         return nullptr;
@@ -481,7 +567,7 @@ std::shared_ptr<SharedJson> LoadContext::SharedEntries::share(Json::Value& entry
     if (place == 0) {
         entries_.push_back(Shared{&entry, {}, nullptr});
         place = entries_.size();
-        index_.add(hash, place);
+        index_.add(hashOf(&entry), place);
     }
     Shared& shared = entries_[place - 1];
     value = std::make_shared<SharedJson>(entry);
@@ -497,6 +583,10 @@ void LoadContext::SharedEntries::handOver() noexcept
             value->takeFromCache();
         }
     }
+    for (SharedEntries& group : groups_) {
+        group.handOver();
+    }
+    groups_.clear();
     entries_.clear();
     entries_.shrink_to_fit();
     index_.clear();
@@ -525,6 +615,11 @@ const Json::Value* LoadContext::Shortcuts::find(const std::string& id) const
             return recentValues_[i];
         }
     }
+    return findIndexed(id);
+}
+
+const Json::Value* LoadContext::Shortcuts::findIndexed(const std::string& id) const
+{
     const Entry* entry =
         index_.find(std::hash<std::string_view>()(id), [&id](const Entry* candidate) { return candidate->first == id; });
     return entry != nullptr ? &entry->second : nullptr;
@@ -614,8 +709,19 @@ void LoadContext::enterRead()
     }
 }
 
+bool LoadContext::canLend() const
+{
+    return storageMode == eSingleFile && ahead_.source == nullptr && shortcuts_.indexed() == jsonCache.size() &&
+           !overBudget_ && lending_ == nullptr;
+}
+
+bool LoadContext::isOverBudget() const { return lending_ != nullptr ? lending_->isOverBudget() : overBudget_; }
+
 std::size_t LoadContext::madeBound()
 {
+    if (lending_ != nullptr) {
+        return lending_->madeBound();
+    }
     std::size_t stored = jsonCache.size();
     if (storageMode != eSingleFile) {
         if (const auto* listing = folderListing()) {
@@ -627,6 +733,17 @@ std::size_t LoadContext::madeBound()
 
 bool LoadContext::countMade(std::size_t count)
 {
+    if (lending_ != nullptr) {
+        // Told to the lender a batch at a time: a bound passed is seen a little late, which
+        // only lets the reads at once make a few more objects before they give up.
+        constexpr std::size_t kBatch = 256;
+        made_ += count;
+        if (made_ >= kBatch) {
+            lending_->countMade(made_);
+            made_ = 0;
+        }
+        return !lending_->isOverBudget();
+    }
     if (overBudget_) {
         return false;
     }

@@ -24,6 +24,7 @@ class OpenFolder;
 namespace LumarekDataModel {
 
 class LumarekObject;
+class LoadLending;
 
 // The state of one project load, created and filled by whoever starts the load: the folder, the
 // storage mode, the object JSON of every object looked up so far (relationships merged in), and
@@ -114,9 +115,13 @@ public:
     static constexpr std::size_t kMadeAnyway = 4096;
     // Counts objects made; false from the first object beyond the bound on, for the rest of the read.
     bool countMade(std::size_t count = 1);
-    bool isOverBudget() const { return overBudget_; }
+    bool isOverBudget() const;
     // The bound now, for messages.
     std::size_t madeBound();
+    // Whether contexts may be lent from this one, for several threads to read through at once
+    // (LoadLending): single-file, its cache complete and indexed, nothing read ahead, within the
+    // bound, and not lent itself.
+    bool canLend() const;
     // Marks the reads of objects that nest in one another: the outermost starts the count afresh.
     void enterRead();
     void leaveRead() { --readNesting_; }
@@ -173,6 +178,8 @@ private:
         ~Shortcuts() = default;
 
         const Json::Value* find(const std::string& id) const;
+        // As find, asking the index alone: what a context's lent contexts ask at once.
+        const Json::Value* findIndexed(const std::string& id) const;
         void remember(const std::string& id, const Json::Value* value);
         void index(const std::map<std::string, Json::Value>& cache);
         // Adds an entry the map gained since: the index keeps covering all it held.
@@ -205,7 +212,12 @@ private:
 
         // Null when another keeper shares the entry, or none does and mayStart is false.
         std::shared_ptr<SharedJson> share(Json::Value& entry, const void* keeper, bool mayStart);
+        // Whether a keeper still shares the entry here; if so, value is what share gives keeper.
+        bool findLive(const Json::Value& entry, const void* keeper, std::shared_ptr<SharedJson>& value) const;
+        // Takes the shares of other, which then holds none, as a group of their own.
+        void adopt(SharedEntries& other);
         void handOver() noexcept;
+        static std::size_t hashOf(const Json::Value* entry);
 
     private:
         struct Shared {
@@ -213,11 +225,16 @@ private:
             std::weak_ptr<SharedJson> value;
             const void* keeper = nullptr;
         };
-        static std::size_t hashOf(const Json::Value* entry);
+        std::size_t placeOf(const Json::Value* entry) const;
+        // Moves the live shares, its groups' too, into target's own entries.
+        void foldInto(SharedEntries& target);
         // In the order shared, which is the order the shares were made in memory: the hand-over
         // walks them so. Found by entry through the index (places counted from 1).
         std::vector<Shared> entries_;
         HashedSlots<std::size_t> index_;
+        // Shares taken whole from contexts lent from this one, none of whose entries is shared
+        // here as well.
+        std::vector<SharedEntries> groups_;
     };
     SharedEntries shared_;
 
@@ -258,6 +275,9 @@ private:
     std::size_t readNesting_ = 0;
     std::size_t made_ = 0;
     bool overBudget_ = false;
+    // Set on a context lent for reads at once: its look-ups, shares and count go to the lender's.
+    friend class LoadLending;
+    LoadLending* lending_ = nullptr;
 
     // Shared by copies of the context: the same folder, opened once.
     std::shared_ptr<const Ks::OS::OpenFolder> openFolder_;
