@@ -18,8 +18,9 @@ namespace LumarekDataModel {
 class SharedJson;
 
 // What several threads reading at once through contexts lent from one context share: its cache,
-// complete and left unchanged while they read, the count of objects made, and the shares of its
-// entries, taken under a lock. The lender itself is not used while the lent contexts are.
+// complete and left unchanged while they read, the count of objects made, and which entries a lent
+// context shares, each claimed by one only. The lender itself is not used while the lent contexts
+// are.
 class LoadLending {
 public:
     explicit LoadLending(LoadContext& lender);
