@@ -393,9 +393,6 @@ bool LumarekObjectsArray<T>::readAtOnce(LoadContext& context, const Json::Value&
                                         MessageLog* messages, const LoadOptions* options, int& result)
 {
     const std::size_t count = data.size();
-    if (count < ReadsAtOnce::kFrom) {
-        return false;
-    }
     ReadsAtOnce reads(context, count, messages);
     if (!reads.taken()) {
         return false;

@@ -54,14 +54,7 @@ public:
         size_ = 0;
     }
     std::size_t size() const { return size_; }
-
-private:
-    struct Slot {
-        std::size_t hash = 0;
-        Handle handle{};
-    };
-
-    static bool matchesNone(const Handle&) { return false; }
+    // The slots a table of this many entries has: at least twice as many, a power of two.
     static std::size_t capacityFor(std::size_t entries)
     {
         std::size_t capacity = 64;
@@ -70,6 +63,14 @@ private:
         }
         return capacity;
     }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        Handle handle{};
+    };
+
+    static bool matchesNone(const Handle&) { return false; }
     // The slot of the matching entry, or the free slot where it would go.
     template <class Matches>
     std::size_t probe(std::size_t hash, const Matches& matches) const

@@ -495,10 +495,25 @@ std::size_t LoadContext::SharedEntries::placeOf(const Json::Value* entry) const
     return index_.find(hashOf(entry), [this, entry](std::size_t candidate) { return entries_[candidate - 1].entry == entry; });
 }
 
+std::size_t LoadContext::SharedEntries::placeOrAdd(const Json::Value* entry, std::size_t place)
+{
+    if (place == 0) {
+        entries_.push_back(Shared{entry, {}, nullptr});
+        place = entries_.size();
+        index_.add(hashOf(entry), place);
+    }
+    return place;
+}
+
 bool LoadContext::SharedEntries::findLive(const Json::Value& entry, const void* keeper,
                                           std::shared_ptr<SharedJson>& value) const
 {
-    const std::size_t place = placeOf(&entry);
+    return findLiveAt(placeOf(&entry), entry, keeper, value);
+}
+
+bool LoadContext::SharedEntries::findLiveAt(std::size_t place, const Json::Value& entry, const void* keeper,
+                                            std::shared_ptr<SharedJson>& value) const
+{
     std::shared_ptr<SharedJson> live = place != 0 ? entries_[place - 1].value.lock() : nullptr;
     if (live != nullptr) {
         value = entries_[place - 1].keeper == keeper ? std::move(live) : nullptr;
@@ -517,31 +532,27 @@ void LoadContext::SharedEntries::adopt(SharedEntries& other)
     // each entry once.
     constexpr std::size_t kMostGroups = 8;
     if (groups_.size() >= kMostGroups) {
-        for (SharedEntries& group : groups_) {
-            group.foldInto(*this);
-        }
-        groups_.clear();
+        foldGroupsInto(*this);
     }
     groups_.push_back(std::move(other));
 }
 
-void LoadContext::SharedEntries::foldInto(SharedEntries& target)
+void LoadContext::SharedEntries::foldGroupsInto(SharedEntries& target)
 {
     for (SharedEntries& group : groups_) {
         group.foldInto(target);
     }
     groups_.clear();
+}
+
+void LoadContext::SharedEntries::foldInto(SharedEntries& target)
+{
+    foldGroupsInto(target);
     for (Shared& shared : entries_) {
-        if (shared.value.expired()) {
-            continue;
-        }
         // No entry of a group is shared live elsewhere: an earlier place holds an ended share.
-        const std::size_t place = target.placeOf(shared.entry);
-        if (place != 0) {
+        if (!shared.value.expired()) {
+            const std::size_t place = target.placeOrAdd(shared.entry, target.placeOf(shared.entry));
             target.entries_[place - 1] = std::move(shared);
-        } else {
-            target.entries_.push_back(std::move(shared));
-            target.index_.add(hashOf(target.entries_.back().entry), target.entries_.size());
         }
     }
     entries_.clear();
@@ -551,24 +562,15 @@ void LoadContext::SharedEntries::foldInto(SharedEntries& target)
 std::shared_ptr<SharedJson> LoadContext::SharedEntries::share(Json::Value& entry, const void* keeper, bool mayStart)
 {
     std::size_t place = placeOf(&entry);
-    std::shared_ptr<SharedJson> value = place != 0 ? entries_[place - 1].value.lock() : nullptr;
-    if (value != nullptr) {
-        return entries_[place - 1].keeper == keeper ? value : nullptr;
-    }
-    for (const SharedEntries& group : groups_) {
-        if (group.findLive(entry, keeper, value)) {
-            return value;
-        }
+    std::shared_ptr<SharedJson> value;
+    if (findLiveAt(place, entry, keeper, value)) {
+        return value;
     }
     if (!mayStart) {
         return nullptr;
     }
     // No keeper left of an earlier share: the entry is the cache's alone again.
-    if (place == 0) {
-        entries_.push_back(Shared{&entry, {}, nullptr});
-        place = entries_.size();
-        index_.add(hashOf(&entry), place);
-    }
+    place = placeOrAdd(&entry, place);
     Shared& shared = entries_[place - 1];
     value = std::make_shared<SharedJson>(entry);
     shared.value = value;

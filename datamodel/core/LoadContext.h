@@ -226,8 +226,14 @@ private:
             const void* keeper = nullptr;
         };
         std::size_t placeOf(const Json::Value* entry) const;
+        // The place found for the entry (0: none), or the one it is given now.
+        std::size_t placeOrAdd(const Json::Value* entry, std::size_t place);
+        // As findLive, with the entry's own place here already found.
+        bool findLiveAt(std::size_t place, const Json::Value& entry, const void* keeper,
+                        std::shared_ptr<SharedJson>& value) const;
         // Moves the live shares, its groups' too, into target's own entries.
         void foldInto(SharedEntries& target);
+        void foldGroupsInto(SharedEntries& target);
         // In the order shared, which is the order the shares were made in memory: the hand-over
         // walks them so. Found by entry through the index (places counted from 1).
         std::vector<Shared> entries_;

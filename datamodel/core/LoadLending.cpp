@@ -1,30 +1,16 @@
 #include "datamodel/core/LoadLending.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <exception>
 
+#include "datamodel/core/HashedSlots.h"
 #include "datamodel/core/ResultCodes.h"
 #include "datamodel/core/SharedJson.h"
 #include "datamodel/core/WorkerThreads.h"
 
 namespace LumarekDataModel {
 
-namespace {
-
-std::size_t claimRoomFor(std::size_t entries)
-{
-    std::size_t room = 64;
-    while (room < entries * 2) {
-        room *= 2;
-    }
-    return room;
-}
-
-} // namespace
-
 LoadLending::LoadLending(LoadContext& lender)
-    : lender_(lender), bound_(lender.madeBound()), made_(lender.made_), claimed_(claimRoomFor(lender.jsonCache.size()))
+    : lender_(lender), bound_(lender.madeBound()), made_(lender.made_), claimed_(HashedSlots<const Json::Value*>::capacityFor(lender.jsonCache.size()))
 {
 }
 

@@ -16,6 +16,13 @@ namespace {
 using namespace AtOnceProjects;
 using namespace LumarekDataModel;
 
+// Adds an entry at the end of the large surface's relationship.
+void addLastEntry(Objects& objects, const std::string& entry)
+{
+    std::string& large = membersOf(objects, kLarge);
+    large.insert(large.rfind("]"), ", " + entry);
+}
+
 struct Row {
     const char* name;
     std::function<void(Objects&)> change;
@@ -26,29 +33,17 @@ const std::vector<Row>& rows()
 {
     static const std::vector<Row> table = {
         {"Mixed", [](Objects&) {}, true},
-        {"EntryNamedTwice",
-         [](Objects& objects) {
-             std::string& large = membersOf(objects, kLarge);
-             large.insert(large.rfind("]"), R"(, {"id": "c7", "type": "VisualSurface"})");
-         },
+        {"EntryNamedTwice", [](Objects& objects) { addLastEntry(objects, R"({"id": "c7", "type": "VisualSurface"})"); },
          false},
         {"EntryOfAnUnknownType",
-         [](Objects& objects) {
-             std::string& large = membersOf(objects, kLarge);
-             large.insert(large.rfind("]"), R"(, {"id": "shared", "type": "NoSuchClass"})");
-         },
-         false},
+         [](Objects& objects) { addLastEntry(objects, R"({"id": "shared", "type": "NoSuchClass"})"); }, false},
         {"EntryWithoutAType",
          [](Objects& objects) {
              std::string& large = membersOf(objects, kLarge);
              large.insert(large.find("[") + 1, R"({"id": "c1"}, )");
          },
          false},
-        {"EntryNamingNoObject",
-         [](Objects& objects) {
-             std::string& large = membersOf(objects, kLarge);
-             large.insert(large.rfind("]"), R"(, {"id": "absent", "type": "Vent"})");
-         },
+        {"EntryNamingNoObject", [](Objects& objects) { addLastEntry(objects, R"({"id": "absent", "type": "Vent"})"); },
          false},
         {"ElementFailingItsRead",
          [](Objects& objects) { membersOf(objects, entryId(4500)) = R"("type": "Vent", "attributes": [1])"; }, false},
